@@ -25,11 +25,13 @@ QString StoredValue(const QString& shown)
 
 std::optional<int> DropdownGroupOfDefault(const QString& text)
 {
-    if (!text.contains(u'{') || text.size() < 2)
+    if (!text.startsWith(u'{'))
         return std::nullopt;
-    const qsizetype colon = text.indexOf(u':', 1);
+    qsizetype end = 1;
+    while (end < text.size() && text.at(end).isDigit())
+        ++end;
     bool ok = false;
-    const int group = text.mid(1, colon < 0 ? -1 : colon - 1).trimmed().toInt(&ok);
+    const int group = text.mid(1, end - 1).toInt(&ok);
     return ok ? std::optional<int>(group) : std::nullopt;
 }
 

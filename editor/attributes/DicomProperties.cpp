@@ -74,15 +74,27 @@ void TDicomProperty::SetCaption(const QString& caption) { m_label->setText(capti
 
 QString TDicomProperty::InputValue() const
 {
-    return m_memo ? m_memo->toPlainText() : m_combo->currentText();
+    if (!m_memo)
+        return m_combo->currentText();
+    // The memo shows CR and CR LF as its own line breaks; an unchanged text
+    // keeps the stored ones.
+    const QString text = m_memo->toPlainText();
+    if (text == QString(m_memoValue).replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(u'\r', u'\n'))
+        return m_memoValue;
+    return QString(text).replace(u'\n', QLatin1String("\r\n"));
 }
 
 void TDicomProperty::SetInputValue(const QString& value)
 {
-    if (m_memo)
+    if (m_memo) {
+        m_memoValue = value;
         m_memo->setPlainText(value);
-    else
+    } else if (m_readOnly) {
+        m_combo->clear();
+        m_combo->addItem(value);
+    } else {
         m_combo->setEditText(value);
+    }
 }
 
 void TDicomProperty::SetInputType(DicomInputType type)
@@ -94,9 +106,9 @@ void TDicomProperty::SetInputType(DicomInputType type)
     m_memo = new QPlainTextEdit(this);
     m_memo->setFixedHeight(80);
     m_memo->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-    m_memo->setPlainText(value);
     m_memo->setReadOnly(m_readOnly);
     m_memo->setVisible(m_expanded);
+    SetInputValue(value);
     layout()->addWidget(m_memo);
     m_combo->hide();
     connect(m_memo, &QPlainTextEdit::textChanged, this, &TDicomProperty::changed);
@@ -104,18 +116,13 @@ void TDicomProperty::SetInputType(DicomInputType type)
 
 void TDicomProperty::SetInputReadOnly(bool readOnly)
 {
+    const QString value = InputValue();
     m_readOnly = readOnly;
     m_combo->setEditable(!readOnly);
-    m_combo->setEnabled(!readOnly || m_combo->count() > 0);
-    if (readOnly && m_combo->lineEdit() == nullptr) {
-        // A read-only combo still shows its value as its only entry.
-        const QString value = m_combo->currentText();
-        m_combo->setEnabled(false);
-        m_combo->clear();
-        m_combo->addItem(value);
-    }
     if (m_memo)
         m_memo->setReadOnly(readOnly);
+    // A read-only combo holds its value as its only entry.
+    SetInputValue(value);
 }
 
 QStringList TDicomProperty::DefaultValues() const
@@ -504,7 +511,9 @@ void TDicomProperties::UpdateImageProperties()
     std::vector<Write> writes;
     for (TDicomProperty* row : UserRows()) {
         const QString value = StoredValue(row->InputValue());
-        if (value == data.GetValue(row->GroupId(), row->ItemId()))
+        // A read-only row only fills in its default where the image has no value.
+        if (value == data.GetValue(row->GroupId(), row->ItemId()) ||
+            (row->InputReadOnly() && data.TagHasValue(dicom::PackTag(row->GroupId(), row->ItemId()))))
             continue;
         writes.push_back({row->GroupId(), row->ItemId(), value});
     }

@@ -74,6 +74,7 @@ private:
     QLabel* m_label;
     QComboBox* m_combo;
     QPlainTextEdit* m_memo = nullptr;
+    QString m_memoValue; // as stored, with its own line breaks
 };
 
 // Where a stored image may go: a DICOM server or folder that takes images.

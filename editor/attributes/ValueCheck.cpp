@@ -2,6 +2,8 @@
 
 #include "dicom/TextValues.h"
 
+#include <QStringList>
+
 #include <dcmtk/dcmdata/dcdeftag.h>
 #include <dcmtk/dcmdata/dcdicent.h>
 #include <dcmtk/dcmdata/dcdict.h>
@@ -35,6 +37,16 @@ QString AttributeValueProblem(int group, int element, const QString& value, cons
         return QStringLiteral("Attributet kan inte ändras här.");
     if (value.isEmpty())
         return {};
+    // DCMTK does not check every length limit (a PN of 2,000 characters
+    // passes), so each value, and each component group of a name, is held
+    // to its VR's maximum here.
+    const DcmVR vr = tag.getVR();
+    const bool single = vr.getEVR() == EVR_LT || vr.getEVR() == EVR_ST || vr.getEVR() == EVR_UT;
+    const QStringList values = single ? QStringList{value} : value.split(u'\\');
+    for (const QString& one : values)
+        for (const QString& part : vr.getEVR() == EVR_PN ? one.split(u'=') : QStringList{one})
+            if (quint64(part.size()) > vr.getMaxValueLength())
+                return QStringLiteral("Värdet är för långt för attributet (högst %1 tecken).").arg(vr.getMaxValueLength());
     const QByteArray bytes = dicom::EncodeValue(value, charset);
     if (dicom::DecodeValue(bytes, charset) != value)
         return QStringLiteral("Texten har tecken som bildens teckenuppsättning saknar.");

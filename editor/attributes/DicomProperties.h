@@ -23,7 +23,6 @@ class QLabel;
 class QLineEdit;
 class QListWidget;
 class QPlainTextEdit;
-class QScrollArea;
 class QSlider;
 class QSpinBox;
 class QTabWidget;

@@ -4,7 +4,10 @@
 #include "editor/attributes/ChooseSopClass.h"
 #include "editor/attributes/ChooserQueries.h"
 #include "toolkit/core/Settings.h"
+#include "toolkit/db/CounterValues.h"
+#include "toolkit/db/JournalConnection.h"
 #include "toolkit/db/SqlConnections.h"
+#include "tools/demo-data/DemoData.h"
 
 #include <QComboBox>
 #include <QElapsedTimer>
@@ -228,3 +231,29 @@ TEST_P(ImageTypeChooserTest, ABrokenTableIsReportedAndTheChooserCloses)
 
 INSTANTIATE_TEST_SUITE_P(Engines, ImageTypeChooserTest, ::testing::Values(Engine::SQLite, Engine::PostgreSQL),
                          [](const auto& info) { return std::string(EngineName(info.param)); });
+
+TEST(ImageTypeChooserDemo, TheDemoSiteHasASeriesWhoseRowsJoin)
+{
+    Environment env;
+    QString error;
+    ASSERT_TRUE(demo::MakeDemoData(env.path(QStringLiteral("site")), {}, &error)) << error.toStdString();
+    const auto provider =
+        toolkit::ReadDataProviderValue(env.path(QStringLiteral("site/Journal.udl")), &error);
+    ASSERT_TRUE(provider) << error.toStdString();
+    {
+        QSqlDatabase db = toolkit::OpenConnection(QStringLiteral("demo-chooser"), QStringLiteral("Provider=") + *provider,
+                                                  &error);
+        ASSERT_TRUE(db.isOpen()) << error.toStdString();
+        const auto series = editor::QueryImageSeries(db, &error);
+        ASSERT_TRUE(series) << error.toStdString();
+        ASSERT_EQ(series->size(), 1u);
+        const auto rows = editor::QueryImageTypes(db, series->front().lopnr, {}, {}, &error);
+        ASSERT_TRUE(rows) << error.toStdString();
+        ASSERT_EQ(rows->size(), 4u);
+        EXPECT_EQ(rows->front().modality, QStringLiteral("IO"));
+        EXPECT_EQ(rows->front().kategori, QStringLiteral("Röntgen"));
+        EXPECT_EQ(toolkit::ReadCounter(db, QStringLiteral("BildSerie"), QStringLiteral("Standard")),
+                  series->front().lopnr);
+    }
+    toolkit::RemoveConnection(QStringLiteral("demo-chooser"));
+}

@@ -10,6 +10,7 @@
 #include "toolkit/core/Settings.h"
 #include "toolkit/db/DropdownCombo.h"
 
+#include <QAction>
 #include <QComboBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -183,6 +184,17 @@ void TDicomProperties::BuildPages()
     categoryLayout->setContentsMargins(0, 0, 0, 0);
     m_categories = new QListWidget(m_categoryPage);
     categoryLayout->addWidget(m_categories);
+    for (QWidget* page : {m_userPage, m_viewAllPage}) {
+        page->setContextMenuPolicy(Qt::ActionsContextMenu);
+        for (const bool expand : {true, false}) {
+            auto* action = new QAction(expand ? T("Expand all") : T("Collapse all"), page);
+            connect(action, &QAction::triggered, this, [page, expand] {
+                for (auto* row : page->findChildren<TDicomProperty*>())
+                    row->SetExpanded(expand);
+            });
+            page->addAction(action);
+        }
+    }
     m_pages->addTab(m_userPage, T("User Edit"));
     m_pages->addTab(m_categoryPage, T("Kategorier"));
     m_pages->addTab(m_viewAllPage, T("View All"));

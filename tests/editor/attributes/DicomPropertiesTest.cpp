@@ -8,6 +8,7 @@
 #include "editor/attributes/ValueCheck.h"
 #include "images/ImageHandler.h"
 
+#include <QAction>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
@@ -280,6 +281,11 @@ TEST_F(DicomPropertiesTest, ViewAllIsFilledOnItsFirstVisitAndDecodesBinaryValues
     EXPECT_EQ(shown.value(QStringLiteral("EncapsulatedDocument")), QStringLiteral("ABCD"));
     EXPECT_EQ(shown.value(QStringLiteral("PatientComments")), QStringLiteral("Value not retrieved - rightclick to get"));
     EXPECT_EQ(shown.value(QStringLiteral("PatientName")), QStringLiteral("Doe^John"));
+    for (QAction* action : window->ViewAllPage()->actions())
+        if (action->text() == QStringLiteral("Expand all"))
+            action->trigger();
+    for (auto* row : window->ViewAllRows())
+        EXPECT_TRUE(row->IsExpanded());
     // The page is remembered for the next image.
     EXPECT_EQ(toolkit::ReadSetting("DICOMProperyEditor", "DefaultTab"), "2");
     // The stored annotations reached the loader, once.

@@ -157,6 +157,11 @@ void DicomImageData::ApplyPixelDrop()
 {
     if (!m_dataset || IntAttribute(0x0028, 0x0101) > 8)
         return;
+    // The pixels stay until every frame is cached: the others could not be
+    // shown any more.
+    for (unsigned frame = 0; frame < m_dataset->FrameCount(); ++frame)
+        if (!QFile::exists(CacheFile(int(frame), "bmp")) && !QFile::exists(CacheFile(int(frame), "b32")))
+            return;
     m_dataset->SetByteArrayByTag(PackTag(0x7FE0, 0x0010), {}, true);
     FImageIsThumbnail = true;
 }

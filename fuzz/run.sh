@@ -10,7 +10,7 @@ seconds="${1:-60}"
 cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
   -DTQ7_BUILD_FUZZERS=ON -DTQ7_BUILD_TESTS=OFF -DTQ7_BUILD_BENCH=OFF >/dev/null
-read -r -a targets <<<"${TQ7_FUZZ_TARGETS:-pcx tga pcd jp2 bmp gif tiff picturefile knowledge container dicom captionstrip}"
+read -r -a targets <<<"${TQ7_FUZZ_TARGETS:-pcx tga pcd jp2 bmp gif tiff picturefile knowledge container dicom attributes captionstrip}"
 ninja -C "$build" -j2 fuzz_seeds "${targets[@]/#/fuzz_}"
 corpus="$build/corpus"
 "$build/fuzz/fuzz_seeds" "$corpus"
@@ -54,6 +54,11 @@ for target in "${targets[@]}"; do
   [ "$target" = pcd ] && maxlen=800000
   [ "$target" = picturefile ] && maxlen=8192
   [ "$target" = dicom ] && maxlen=8192
+  # The attribute rules start from the DICOM seeds.
+  if [ "$target" = attributes ]; then
+    maxlen=8192
+    cp -n "$corpus/dicom/"* "$corpus/attributes/" 2>/dev/null || true
+  fi
   echo "== $target"
   ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 \
     "$build/fuzz/fuzz_$target" -max_total_time="$seconds" -max_len="$maxlen" -rss_limit_mb=2048 \

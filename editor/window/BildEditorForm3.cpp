@@ -1,5 +1,9 @@
 #include "editor/window/BildEditorForm3.h"
 
+#include "dicom/DicomImageData.h"
+#include "editor/attributes/ChooseSopClass.h"
+#include "editor/attributes/DicomProperties.h"
+#include "editor/effects/AutoAdjust.h"
 #include "editor/display/MagnifierImage.h"
 #include "editor/display/RogBevel.h"
 #include "editor/display/ZoomRules.h"
@@ -11,12 +15,15 @@
 #include "toolkit/Dialogs.h"
 #include "toolkit/InputForm.h"
 #include "toolkit/core/Settings.h"
+#include "toolkit/db/KxAdoQuery.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QActionGroup>
 #include <QColorDialog>
 #include <QDir>
+#include <QDockWidget>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -32,6 +39,7 @@
 #include <QScreen>
 #include <QStatusBar>
 #include <QStyle>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace editor {
@@ -182,11 +190,16 @@ void TBildEditorForm3::BuildMenus()
     AddAction(file, T("Skriv ut"), QKeySequence(Qt::CTRL | Qt::Key_P), &TBildEditorForm3::PrintImage);
     AddAction(file, T("Återställ till originalbild"), {}, nullptr);
     QMenu* syntax = file->addMenu(T("Överföringstyp"));
-    syntax->setEnabled(false); // DICOM images only
+    m_actions[T("Överföringstyp")] = syntax->menuAction();
+    syntax->menuAction()->setEnabled(false); // DICOM images only
+    auto* syntaxes = new QActionGroup(syntax);
     for (const char* name : {"Packad (ZLIB - oförstörande)", "JPEG2000 (oförstörande)", "JPEG2000 (75% lite förstörande)",
-                             "RLE (oförstörande)", "JPEG (lite förstörande)", "Opackad"})
-        AddAction(syntax, T(name), {}, nullptr)->setCheckable(true);
-    AddAction(file, T("Bildtyp (SOPClass)..."), {}, nullptr);
+                             "RLE (oförstörande)", "JPEG (lite förstörande)", "Opackad"}) {
+        QAction* item = AddAction(syntax, T(name), {}, nullptr);
+        item->setCheckable(true);
+        syntaxes->addAction(item);
+    }
+    AddAction(file, T("Bildtyp (SOPClass)..."), {}, &TBildEditorForm3::ChooseImageType)->setEnabled(false);
     AddAction(file, T("Signera..."), QKeySequence(Qt::CTRL | Qt::Key_S), nullptr);
     file->addSeparator();
     connect(AddAction(file, T("Avsluta"), {}, nullptr), &QAction::triggered, this, &QDialog::reject);
@@ -363,6 +376,77 @@ void TBildEditorForm3::LoadImage()
     setWindowTitle(caption);
     ApplyEditGate();
     UpdateBitmapUsers();
+    ShowDicomTools();
+}
+
+void TBildEditorForm3::ShowDicomTools()
+{
+    auto* dicomImage = dynamic_cast<dicom::DicomImageData*>(m_image);
+    const bool dicom = dicomImage && !m_placeholder;
+    m_actions.at(T("Överföringstyp"))->setEnabled(dicom);
+    m_actions.at(T("Bildtyp (SOPClass)..."))->setEnabled(dicom);
+    // Lossless kinds this program writes; JPEG 2000 waits for its encoder.
+    for (const char* name : {"Packad (ZLIB - oförstörande)", "RLE (oförstörande)", "JPEG (lite förstörande)", "Opackad"})
+        m_actions.at(T(name))->setEnabled(dicom);
+    if (!dicom) {
+        if (m_propertiesDock)
+            m_propertiesDock->hide();
+        return;
+    }
+    if (!m_properties) {
+        m_propertiesDock = new QDockWidget(T("Attribut"), m_inner);
+        m_propertiesDock->setObjectName(QStringLiteral("TDicomProperties"));
+        m_properties = new TDicomProperties;
+        m_propertiesDock->setWidget(m_properties);
+        m_inner->addDockWidget(Qt::RightDockWidgetArea, m_propertiesDock);
+        m_properties->SetFrameShower([this](const QImage& frame) {
+            m_bitmap = frame.convertToFormat(QImage::Format_ARGB32);
+            m_mainImage->ImageChanged();
+        });
+    }
+    if (toolkit::DefaultQuery())
+        m_properties->SetJournal(toolkit::DefaultQuery()->connection());
+    m_properties->SetImage(m_image);
+    m_propertiesDock->show();
+    // An image without an image type gets one first.
+    if (dicomImage->GetDcmValue(0x0008, 0x0016).trimmed().isEmpty())
+        QTimer::singleShot(0, this, &TBildEditorForm3::ChooseImageType);
+}
+
+void TBildEditorForm3::ChooseImageType()
+{
+    auto* dicomImage = dynamic_cast<dicom::DicomImageData*>(m_image);
+    if (!dicomImage || !m_properties || !isVisible())
+        return;
+    QSqlDatabase journal = toolkit::DefaultQuery() ? toolkit::DefaultQuery()->connection() : QSqlDatabase();
+    TfrmChooseSOPClass chooser(journal, this);
+    chooser.SetOldSopClass(dicomImage->GetDcmValue(0x0008, 0x0016));
+    if (chooser.exec() != QDialog::Accepted || m_image != dicomImage)
+        return;
+    const auto choice = chooser.Choice();
+    if (!choice)
+        return;
+    if (choice->antal > 1) {
+        try {
+            QImage adjusted = m_bitmap.convertToFormat(QImage::Format_RGB888), work;
+            effects::ApplyAutoAdjustSteps(adjusted, work, quint32(choice->antal), {});
+            m_bitmap = adjusted.convertToFormat(QImage::Format_ARGB32);
+            Committed(true);
+        } catch (const std::exception& e) {
+            toolkit::ShowError(T("Det gick inte att utföra den automatiska bildmanipuleringen!") + "\r\r" +
+                               QString::fromLocal8Bit(e.what()));
+        }
+    }
+    try {
+        ApplyImageType(*dicomImage->DataSet(), *choice, ProgramSeriesMemory());
+    } catch (const std::exception& e) {
+        toolkit::ShowError(T("Det gick inte att sätta värdet") + "!\r\r" + QString::fromLocal8Bit(e.what()));
+        return;
+    }
+    m_modified = true;
+    for (const auto& [group, element] : {std::pair{0x0008, 0x0016}, {0x0008, 0x0060}, {0x0020, 0x4000}, {0x0008, 0x1030},
+                                         {0x0020, 0x000D}, {0x0020, 0x000E}, {0x0020, 0x0011}, {0x0020, 0x0013}})
+        m_properties->UpdateTagProperty(group, element, dicomImage->GetDcmValue(group, element));
 }
 
 void TBildEditorForm3::ApplyEditGate()

@@ -13,6 +13,7 @@
 #include <map>
 #include <optional>
 
+class QDockWidget;
 class QLabel;
 class QMainWindow;
 class QPrinter;
@@ -21,6 +22,7 @@ class QWidget;
 
 namespace editor {
 
+class TDicomProperties;
 class TMagnifierImage;
 class TRogBevel;
 
@@ -93,12 +95,16 @@ public:
     void Scramble(bool encrypt);
     void SetDarkRoom(bool dark);
     void ChooseBackground();
+    // DICOM images: the image-type chooser on the journal, applied to the image.
+    void ChooseImageType();
 
     // What tests and the tool windows read.
     const QImage& WorkingBitmap() const { return m_bitmap; }
     bool Modified() const { return m_modified; }
     bool EditingAllowed() const { return m_editAllowed; }
     TMagnifierImage* Display() const { return m_mainImage; }
+    // The attribute tool window; null until a DICOM image was shown.
+    TDicomProperties* Properties() const { return m_properties; }
     TRogBevel* SelectionFrame() const { return m_selection; }
     QAction* Action(const QString& text) const;
     QString StatusText(int panel) const;
@@ -123,6 +129,7 @@ private:
     void BuildButtons(QWidget* panel);
     QAction* AddAction(QMenu* menu, const QString& text, const QKeySequence& key, void (TBildEditorForm3::*slot)());
     void ApplyEditGate();
+    void ShowDicomTools();
     void UpdateStatus(QPoint cursor = QPoint(-1, -1));
     void Committed(bool geometry);
     void ShowLens(LensKind kind, QPoint at);
@@ -155,6 +162,8 @@ private:
     EditorPrompts* m_prompts = &m_defaultPrompts;
     PatientIdentityLookup m_patients;
     AnnotationToolHost* m_annotations = nullptr;
+    TDicomProperties* m_properties = nullptr;
+    QDockWidget* m_propertiesDock = nullptr;
     ThumbStrip* m_strip = nullptr;
     int m_shownIndex = -1, m_prevIndex = -1, m_nextIndex = -1;
     bool m_firstShow = true;

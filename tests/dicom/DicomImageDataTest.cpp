@@ -119,8 +119,14 @@ TEST(DicomImageData, EightBitFramesAreCachedPrivatelyAndTheirPixelsDropped)
     ASSERT_TRUE(first->GetGraphic(rendered, 1, true));
     EXPECT_TRUE(CacheFiles().contains("1.2.826.0.1.77.1.1.bmp"));
     EXPECT_FALSE(first->DataSet()->PixelsDropped());
-    // The second request is served by the cache; the pixels go.
+    // The second request is served by the cache; the pixels go once every
+    // frame is cached, as frame 0 would be lost otherwise.
     QImage cached;
+    ASSERT_TRUE(first->GetGraphic(cached, 1, true));
+    EXPECT_EQ(dicomtest::MaxDifference(cached, rendered), 0);
+    EXPECT_FALSE(first->DataSet()->PixelsDropped());
+    QImage frame0;
+    ASSERT_TRUE(first->GetGraphic(frame0, 0, true));
     ASSERT_TRUE(first->GetGraphic(cached, 1, true));
     EXPECT_EQ(dicomtest::MaxDifference(cached, rendered), 0);
     EXPECT_TRUE(first->DataSet()->PixelsDropped());

@@ -192,6 +192,32 @@ bool writeJournal(QSqlDatabase& db, const QString& dir, const std::vector<Person
         ok = ok && exec(q, QStringLiteral("INSERT INTO DICOMMODALITIES (LOPNR, MODALITY, ALWAYSVISIBLE)"
                                           " VALUES (?, ?, 'T')"),
                         {lopnr++, QString::fromLatin1(modality)}, error);
+    // One image series for the image-type chooser, and the attribute rows of
+    // intra-oral images (the others show the standard rows).
+    ok = ok && exec(q, QStringLiteral("INSERT INTO BILDSERIER (LOPNR, NAMN, BILDSERIETYP) VALUES (1, 'Standard', 1)"), {},
+                    error);
+    const std::tuple<const char*, const char*, int, const char*> seriesTypes[] = {
+        {"Digital Intra-oral X-Ray Image Storage - For Presentation", "IO", 1, "Bitewing"},
+        {"Digital X-Ray Image Storage - For Presentation", "PX", 1, "Panorama"},
+        {"VL Photographic Image Storage", "XC", 2, ""},
+        {"Secondary Capture Image Storage", "OT", 4, ""}};
+    lopnr = 1;
+    for (const auto& [sopClass, modality, kategori, study] : seriesTypes) {
+        ok = ok && exec(q, QStringLiteral("INSERT INTO BILDSERIEHUVUDKAT (LOPNR, BILDSERIE, SOPCLASS, MODALITY, ANTAL,"
+                                          " BILDKAT, STUDYDESCRIPTION, INDEXNR) VALUES (?, 1, ?, ?, 0, ?, ?, ?)"),
+                        {lopnr, QString::fromLatin1(sopClass), QString::fromLatin1(modality), kategori,
+                         QString::fromLatin1(study), lopnr},
+                        error);
+        ++lopnr;
+    }
+    const std::tuple<int, int, const char*, const char*> ioTags[] = {
+        {0x0008, 0x0020, "T", "%CURRENTDATE%"}, {0x0008, 0x0016, "T", ""}, {0x0010, 0x0010, "F", ""},
+        {0x0010, 0x0020, "F", ""}, {0x0008, 0x1030, "T", ""}};
+    lopnr = 1;
+    for (const auto& [group, element, editable, def] : ioTags)
+        ok = ok && exec(q, QStringLiteral("INSERT INTO DICOMTAGS (LOPNR, STANDARDTAG, MODALITY, GROUPID, ITEMID, EDITABLE,"
+                                          " DEFVALUE) VALUES (?, 'T', 1, ?, ?, ?, ?)"),
+                        {lopnr++, group, element, QString::fromLatin1(editable), QString::fromLatin1(def)}, error);
     ok = ok && exec(q, QStringLiteral("INSERT INTO DROPDOWNDATA (LOPNR, DATAMASK, DROPDOWNTYP, DEFVALUELOPNR)"
                                       " VALUES (1, '', 0, 2)"), {}, error);
     lopnr = 1;
@@ -280,7 +306,8 @@ bool writeJournal(QSqlDatabase& db, const QString& dir, const std::vector<Person
         {"Q7FLOATERCONTACTTYPES", "TEL1NOT", 1},
         {"Q7FLOATERCONTACTTYPES", "TEL2", 3},
         {"Q7FLOATERCONTACTTYPES", "EMAIL", 6},
-        {"BildKatalog", "Standard", 1}};
+        {"BildKatalog", "Standard", 1},
+        {"BildSerie", "Standard", 1}};
     for (const auto& [table, field, value] : counters)
         ok = ok && exec(q, QStringLiteral("INSERT INTO FIELDCOUNTERS (TABLENAME, FIELDNAME, COUNTER) VALUES (?, ?, ?)"),
                         {QString::fromLatin1(table), QString::fromLatin1(field), value}, error);

@@ -1,5 +1,6 @@
 #include "editor/window/BildEditorForm3.h"
 
+#include "editor/annotations/AnnotationTools.h"
 #include "editor/display/MagnifierImage.h"
 #include "editor/display/RogBevel.h"
 #include "editor/display/ZoomRules.h"
@@ -14,6 +15,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDockWidget>
 #include <QClipboard>
 #include <QColorDialog>
 #include <QDir>
@@ -139,6 +141,7 @@ TBildEditorForm3::TBildEditorForm3(QWidget* parent) : images::TBildEditorForm(pa
     }
 
     BuildMenus();
+    InstallAnnotationTools();
     layout->addWidget(m_inner, 1);
     layout->addWidget(buttons);
     layout->addWidget(m_status);
@@ -269,9 +272,14 @@ void TBildEditorForm3::BuildButtons(QWidget* panel)
             m_annotations->SetVisible(!on);
     });
     auto* measurements = new QCheckBox(T("Mätresultat synliga"), panel);
-    measurements->setChecked(Setting("BildEditor", "ShowMeasurements", "1") == "1");
-    connect(measurements, &QCheckBox::toggled, this,
-            [](bool on) { toolkit::WriteSetting("BildEditor", "ShowMeasurements", on ? "1" : "0"); });
+    m_labelBoxes = Setting("BildEditor", "ShowMeasurements", "1") == "1";
+    measurements->setChecked(m_labelBoxes);
+    connect(measurements, &QCheckBox::toggled, this, [this](bool on) {
+        toolkit::WriteSetting("BildEditor", "ShowMeasurements", on ? "1" : "0");
+        m_labelBoxes = on;
+        if (m_annotations)
+            m_annotations->SetLabelBoxes(on);
+    });
     row->addWidget(measurements);
     row->addStretch(1);
     connect(button("Kryptera"), &QPushButton::clicked, this, [this] { Scramble(true); });
@@ -285,6 +293,29 @@ QAction* TBildEditorForm3::Action(const QString& text) const
 {
     const auto it = m_actions.find(text);
     return it == m_actions.end() ? nullptr : it->second;
+}
+
+// The drawing tools in a tool window of their own until the attribute
+// window takes them in.
+void TBildEditorForm3::InstallAnnotationTools()
+{
+    auto* dock = new QDockWidget(T("Rita"), m_inner);
+    dock->setObjectName(QStringLiteral("AnnotationTools"));
+    auto* tools = new annotations::AnnotationTools(dock);
+    dock->setWidget(tools);
+    m_inner->addDockWidget(Qt::RightDockWidgetArea, dock);
+    SetAnnotationHost(tools);
+}
+
+void TBildEditorForm3::SetAnnotationHost(AnnotationToolHost* host)
+{
+    if (m_annotations && m_annotations != host)
+        m_annotations->AttachDisplay(nullptr);
+    m_annotations = host;
+    if (host) {
+        host->AttachDisplay(m_mainImage);
+        host->SetLabelBoxes(m_labelBoxes);
+    }
 }
 
 void TBildEditorForm3::SetPrompts(EditorPrompts* prompts)
@@ -611,7 +642,9 @@ void TBildEditorForm3::PrintImage()
     if (m_annotations && m_annotations->HasAnnotations() &&
         toolkit::AskYesNo(T("Rita ut ritobjekten på bilden?")) == toolkit::mrYes) {
         QPainter painter(&job.picture);
-        m_annotations->PaintOnOtherCanvas(painter, 1.0, QPoint());
+        // A printed selection starts at its own corner of the picture.
+        const QPoint corner = m_selection->isVisible() ? SelectionImageRect().topLeft() : QPoint();
+        m_annotations->PaintOnOtherCanvas(painter, 1.0, -corner);
     }
     QPainter painter;
     if (!painter.begin(&printer)) {

@@ -52,7 +52,8 @@ public:
     // Not owned; null: the Qt dialogs.
     void SetPrompts(EditorPrompts* prompts);
     void SetPatientLookup(PatientIdentityLookup lookup) { m_patients = std::move(lookup); }
-    void SetAnnotationHost(AnnotationToolHost* host) { m_annotations = host; }
+    // Not owned; the editor starts with its own drawing tools.
+    void SetAnnotationHost(AnnotationToolHost* host);
     void SetThumbStrip(ThumbStrip* strip, int shownIndex);
 
     bool NavigateToPreviousImage() override;
@@ -121,6 +122,7 @@ protected:
 private:
     void BuildMenus();
     void BuildButtons(QWidget* panel);
+    void InstallAnnotationTools();
     QAction* AddAction(QMenu* menu, const QString& text, const QKeySequence& key, void (TBildEditorForm3::*slot)());
     void ApplyEditGate();
     void UpdateStatus(QPoint cursor = QPoint(-1, -1));
@@ -155,6 +157,7 @@ private:
     EditorPrompts* m_prompts = &m_defaultPrompts;
     PatientIdentityLookup m_patients;
     AnnotationToolHost* m_annotations = nullptr;
+    bool m_labelBoxes = true;
     ThumbStrip* m_strip = nullptr;
     int m_shownIndex = -1, m_prevIndex = -1, m_nextIndex = -1;
     bool m_firstShow = true;

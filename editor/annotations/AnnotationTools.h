@@ -1,0 +1,85 @@
+#pragma once
+// The drawing tools: tool buttons, colours, line width, font, the list of
+// objects and the image's calibration fields, over one AnnotationLayer that
+// lies on the editor's display. This is the annotation part of the
+// attribute tool window; the layer does the work, this only wires widgets.
+
+#include "editor/annotations/AnnotationLayer.h"
+#include "editor/window/EditorSeams.h"
+
+#include <QPointer>
+#include <QWidget>
+
+class QComboBox;
+class QFontComboBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QSpinBox;
+class QToolButton;
+
+namespace editor::annotations {
+
+enum class Tool { Arrow, ArrowText, Text, FreeHand, Line, Measure };
+
+class AnnotationTools : public QWidget, public AnnotationToolHost {
+    Q_OBJECT
+public:
+    explicit AnnotationTools(QWidget* parent = nullptr);
+    ~AnnotationTools() override;
+
+    // AnnotationToolHost
+    bool HasAnnotations() const override { return !m_layer.Objects().empty(); }
+    void SetVisible(bool visible) override;
+    void PaintOnOtherCanvas(QPainter& painter, double zoom, QPoint offset) override;
+    void Clear() override;
+    void AttachDisplay(TMagnifierImage* display) override;
+    void PictureRescaled(double factorX, double factorY) override;
+    void SetLabelBoxes(bool on) override;
+
+    // What a tool button does.
+    void StartTool(Tool tool);
+    AnnotationLayer& Layer() { return m_layer; }
+    // The layer's view of the display as it is drawn now.
+    ViewTransform CurrentView() const;
+    // The calibration the fields give; none when "DPI:" is empty or 0.
+    Calibration FieldCalibration() const;
+    void SetCalibrationFields(int dpi, double zoom);
+    QListWidget* ObjectList() const { return m_list; }
+    QToolButton* ToolButton(Tool tool) const;
+    QLabel* CalibrationNote() const { return m_calibrationNote; }
+    ColourValue PrimaryColour() const { return m_primary; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    class Overlay;
+    void BuildControls();
+    void ApplyStyle(AnnotationObject& object) const;
+    void ApplyToCurrent();
+    void CalibrationChanged();
+    void RefreshList();
+    void Repaint();
+    void DeleteCurrent();
+    void DeleteAll();
+
+    AnnotationLayer m_layer;
+    QPointer<TMagnifierImage> m_display;
+    Overlay* m_overlay = nullptr;
+    bool m_visible = true;
+    bool m_labelBoxes = false;
+    ColourValue m_primary = 0, m_secondary = 0;
+    int m_lineWidth = 3;
+    QToolButton* m_tools[6] = {};
+    QListWidget* m_list = nullptr;
+    QFontComboBox* m_font = nullptr;
+    QComboBox* m_fontSize = nullptr;
+    QSpinBox* m_wideLine = nullptr;
+    QLineEdit* m_text = nullptr;
+    QLineEdit* m_dpi = nullptr;
+    QLineEdit* m_zoom = nullptr;
+    QLabel* m_calibrationNote = nullptr;
+};
+
+} // namespace editor::annotations

@@ -1,0 +1,236 @@
+// The drawing tools on the real editor: measurements made with the mouse at
+// different zooms, and drawn objects staying on their picture points after a
+// zoom or a pan.
+
+#include "editor/annotations/AnnotationTools.h"
+#include "editor/display/MagnifierImage.h"
+#include "images/PictureFileImageData.h"
+#include "tests/editor/display/CodedImage.h"
+#include "tests/editor/window/EditorTestSupport.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QListWidget>
+#include <QPainter>
+#include <QToolButton>
+#include <QTest>
+
+#include <cmath>
+
+using namespace editor;
+using namespace editor::annotations;
+using namespace editortest;
+
+namespace {
+
+class AnnotationToolsTest : public EditorEnvironment {
+protected:
+    void SetUp() override
+    {
+        EditorEnvironment::SetUp();
+        ASSERT_TRUE(CodedImage(2000, 1500).save(path("7_1.png")));
+        image = images::MakeJournalPictureImage(path("7_1.png"), 1);
+        form = std::make_unique<TBildEditorForm3>();
+        form->SetImage(image.get());
+        form->resize(1400, 1000);
+        form->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+        QApplication::processEvents();
+        tools = form->findChild<AnnotationTools*>();
+        ASSERT_TRUE(tools);
+        display = form->Display();
+    }
+    void View(double zoom, QPoint centre)
+    {
+        display->SetFactor(zoom);
+        form->SetPortCenter(centre);
+        QApplication::processEvents();
+    }
+    QImage Grab() { return display->grab().toImage().convertToFormat(QImage::Format_RGB32); }
+    // The screen pixel holding a picture pixel's centre.
+    QPoint ScreenOf(QPoint pixel)
+    {
+        const QPointF s = tools->CurrentView().PixelCentre(pixel);
+        return QPoint(int(std::floor(s.x())), int(std::floor(s.y())));
+    }
+    MeasureObject* Measure(QPoint a, QPoint b)
+    {
+        QTest::mouseClick(tools->ToolButton(Tool::Measure), Qt::LeftButton);
+        QTest::mouseClick(display, Qt::LeftButton, {}, a);
+        QTest::mouseClick(display, Qt::LeftButton, {}, b);
+        QTest::mouseClick(display, Qt::RightButton, {}, b);
+        return dynamic_cast<MeasureObject*>(tools->Layer().Objects().back().get());
+    }
+    // The centre of the screen pixels that show picture pixel p.
+    static QPointF WhereShown(const QImage& grab, QPoint p)
+    {
+        double sx = 0, sy = 0;
+        int n = 0;
+        for (int y = 0; y < grab.height(); ++y)
+            for (int x = 0; x < grab.width(); ++x)
+                if (DecodeRgb(grab.pixel(x, y)) == p && qBlue(grab.pixel(x, y)) < 255) {
+                    sx += x + 0.5;
+                    sy += y + 0.5;
+                    ++n;
+                }
+        return n ? QPointF(sx / n, sy / n) : QPointF(-1, -1);
+    }
+
+    std::unique_ptr<images::PictureFileImageData> image;
+    std::unique_ptr<TBildEditorForm3> form;
+    AnnotationTools* tools = nullptr;
+    TMagnifierImage* display = nullptr;
+};
+
+TEST_F(AnnotationToolsTest, LengthDoesNotDependOnTheZoomItWasDrawnAt)
+{
+    tools->SetCalibrationFields(254, 1.0);
+    View(0.2575, QPoint(1000, 750));
+    const QImage shown = Grab();
+    const QPoint a(400, 300), b(520, 380);
+    MeasureObject* first = Measure(a, b);
+    ASSERT_TRUE(first);
+    ASSERT_FALSE(first->adding);
+    ASSERT_EQ(first->points.size(), 2u);
+    // The stored points are the picture pixels drawn under the clicks.
+    EXPECT_LE((first->points[0] - DecodeRgb(shown.pixel(a))).manhattanLength(), 1);
+    EXPECT_LE((first->points[1] - DecodeRgb(shown.pixel(b))).manhattanLength(), 1);
+    const std::vector<QPoint> stored = first->points;
+    const double length = first->Length();
+    EXPECT_GT(length, 40.0); // mm: some 470 pixels at 0.1 mm
+
+    const QPoint middle = (stored[0] + stored[1]) / 2;
+    for (const double zoom : {1.0, 3.1}) {
+        SCOPED_TRACE(zoom);
+        View(zoom, middle);
+        MeasureObject* again = Measure(ScreenOf(stored[0]), ScreenOf(stored[1]));
+        ASSERT_TRUE(again);
+        EXPECT_EQ(again->points, stored);
+        EXPECT_DOUBLE_EQ(again->Length(), length);
+        EXPECT_EQ(again->SegmentText(0), first->SegmentText(0));
+    }
+    EXPECT_EQ(tools->ObjectList()->count(), 3);
+}
+
+TEST_F(AnnotationToolsTest, UncalibratedPictureMeasuresInPixels)
+{
+    View(1.0, QPoint(500, 500));
+    MeasureObject* m = Measure(ScreenOf({400, 400}), ScreenOf({700, 800}));
+    ASSERT_TRUE(m);
+    EXPECT_FALSE(m->Calibrated());
+    EXPECT_EQ(m->SegmentText(0), QStringLiteral("500.00 pixels"));
+    EXPECT_FALSE(tools->CalibrationNote()->text().isEmpty());
+    tools->SetCalibrationFields(254, 1.0);
+    EXPECT_TRUE(tools->CalibrationNote()->text().isEmpty());
+    EXPECT_EQ(m->SegmentText(0), QStringLiteral("50.00 mm"));
+}
+
+TEST_F(AnnotationToolsTest, LineEndsStayOnTheirPicturePointsAfterZoomAndPan)
+{
+    auto line = std::make_unique<LineObject>();
+    line->points = {{700, 500}, {900, 500}, {900, 620}};
+    line->adding = false;
+    line->foreground = 0x0000FF00; // pure green: no coded picture pixel here is
+    line->SetLineWidth(1);
+    line->pointIndicator = TipStyle::None;
+    tools->Layer().Add(std::move(line));
+
+    const auto check = [&](const char* what) {
+        SCOPED_TRACE(what);
+        tools->SetVisible(false);
+        QApplication::processEvents();
+        const QImage bare = Grab();
+        tools->SetVisible(true);
+        QApplication::processEvents();
+        const QImage drawn = Grab();
+        const QPointF p0 = WhereShown(bare, {700, 500}), p1 = WhereShown(bare, {900, 500}),
+                      p2 = WhereShown(bare, {900, 620});
+        ASSERT_GE(p0.x(), 0);
+        ASSERT_GE(p2.x(), 0);
+        const QRgb green = qRgb(0, 255, 0);
+        // The line's row: the one of the three around the points' centre
+        // with the most line pixels (a centre on a pixel edge may go either way).
+        int row = int(p0.y()), most = -1;
+        for (int y = int(p0.y()) - 1; y <= int(p0.y()) + 1; ++y) {
+            int n = 0;
+            for (int x = 0; x < drawn.width(); ++x)
+                n += drawn.pixel(x, y) == green;
+            if (n > most) {
+                most = n;
+                row = y;
+            }
+        }
+        int left = drawn.width(), right = -1;
+        for (int x = 0; x < drawn.width(); ++x)
+            if (drawn.pixel(x, row) == green) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+        EXPECT_LE(std::abs(left + 0.5 - p0.x()), 1.0);
+        EXPECT_LE(std::abs(right + 0.5 - p1.x()), 1.0);
+        int bottom = -1;
+        for (int x = int(p1.x()) - 1; x <= int(p1.x()) + 1; ++x)
+            for (int y = row + 2; y < drawn.height(); ++y)
+                if (drawn.pixel(x, y) == green)
+                    bottom = std::max(bottom, y);
+        EXPECT_LE(std::abs(bottom + 0.5 - p2.y()), 1.0);
+    };
+    View(3.1, QPoint(800, 560));
+    check("zoom 3.1");
+    View(1.0, QPoint(800, 560));
+    check("zoom 1");
+    // A press beside the line is the editor's: it pans.
+    View(3.1, QPoint(800, 560));
+    const QPoint centre = form->GetPortCenter();
+    const QPoint from(40, 40);
+    QTest::mousePress(display, Qt::LeftButton, {}, from);
+    QTest::mouseMove(display, from + QPoint(90, 35));
+    QTest::mouseRelease(display, Qt::LeftButton, {}, from + QPoint(90, 35));
+    ASSERT_NE(form->GetPortCenter(), centre);
+    check("after a pan");
+}
+
+TEST_F(AnnotationToolsTest, ObjectsAreMovedByTheMouseAndBurntIntoCopies)
+{
+    auto line = std::make_unique<LineObject>();
+    line->points = {{100, 100}, {300, 100}};
+    line->adding = false;
+    line->foreground = 0x0000FF00;
+    line->SetLineWidth(3);
+    LineObject* added = static_cast<LineObject*>(tools->Layer().Add(std::move(line)));
+    View(1.0, QPoint(200, 200));
+    // Dragging the segment moves the whole line by the mouse's picture distance.
+    const QPoint on = ScreenOf({200, 100});
+    QTest::mousePress(display, Qt::LeftButton, {}, on);
+    QTest::mouseMove(display, on + QPoint(10, 20));
+    QTest::mouseRelease(display, Qt::LeftButton, {}, on + QPoint(10, 20));
+    EXPECT_EQ(added->points, (std::vector<QPoint>{{110, 120}, {310, 120}}));
+    EXPECT_EQ(form->GetPortCenter(), QPoint(200, 200)); // the editor did not pan
+
+    // Painted onto a copy at 100 %, and onto a crop at its own corner.
+    QImage copy(400, 300, QImage::Format_RGB32);
+    copy.fill(Qt::white);
+    {
+        QPainter painter(&copy);
+        tools->PaintOnOtherCanvas(painter, 1.0, QPoint());
+    }
+    EXPECT_EQ(copy.pixel(200, 120), qRgb(0, 255, 0));
+    QImage crop(200, 100, QImage::Format_RGB32);
+    crop.fill(Qt::white);
+    {
+        QPainter painter(&crop);
+        tools->PaintOnOtherCanvas(painter, 1.0, QPoint(-100, -100));
+    }
+    EXPECT_EQ(crop.pixel(100, 20), qRgb(0, 255, 0));
+
+    // Resizing the picture to half keeps measured millimetres; a new picture drops everything.
+    tools->SetCalibrationFields(254, 1.0);
+    tools->PictureRescaled(0.5, 0.5);
+    EXPECT_EQ(added->points, (std::vector<QPoint>{{55, 60}, {155, 60}}));
+    EXPECT_EQ(tools->FieldCalibration().Dpi(), 127);
+    tools->Clear();
+    EXPECT_FALSE(tools->HasAnnotations());
+    EXPECT_FALSE(tools->FieldCalibration().Valid());
+}
+
+} // namespace

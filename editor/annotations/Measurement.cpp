@@ -23,7 +23,7 @@ Calibration Calibration::FromSpacing(double rowMm, double columnMm)
 
 int Calibration::Dpi() const
 {
-    return Valid() ? int(std::nearbyint(25.4 / mmPerPixelX)) : 0;
+    return Valid() ? int(std::min(std::nearbyint(25.4 / mmPerPixelX), double(INT32_MAX))) : 0;
 }
 
 Calibration Calibration::Rescaled(double factorX, double factorY) const

@@ -33,6 +33,33 @@ Enum ReadEnum(FilerReader& reader, Enum last)
     return Enum(v);
 }
 
+// A value the drawing computes with, refused outside its range so that no
+// stored number can overflow the geometry.
+int ReadBounded(FilerReader& reader, int low, int high)
+{
+    const int v = reader.ReadInteger();
+    if (v < low || v > high)
+        throw FormatError("value out of range");
+    return v;
+}
+
+int ReadCoordinate(FilerReader& reader)
+{
+    return ReadBounded(reader, -kMaxCoordinate, kMaxCoordinate);
+}
+
+int ReadExtent(FilerReader& reader)
+{
+    return ReadBounded(reader, 0, kMaxCoordinate);
+}
+
+QRect ReadRect(FilerReader& reader)
+{
+    const int x = ReadCoordinate(reader), y = ReadCoordinate(reader);
+    const int w = ReadExtent(reader), h = ReadExtent(reader);
+    return QRect(x, y, w, h);
+}
+
 int ReadCount(FilerReader& reader, int cap)
 {
     const int n = reader.ReadInteger();
@@ -45,8 +72,8 @@ std::vector<QPoint> ReadPointList(FilerReader& reader, int count)
 {
     std::vector<QPoint> points;
     for (int i = 0; i < count; ++i) {
-        const int x = reader.ReadInteger();
-        const int y = reader.ReadInteger();
+        const int x = ReadCoordinate(reader);
+        const int y = ReadCoordinate(reader);
         points.emplace_back(x, y);
     }
     return points;
@@ -173,14 +200,12 @@ void AnnotationObject::LoadLevels(FilerReader& r, LoadNotes& notes)
     int stored = 0;
     if (!LevelVersion(r, 1, stored, notes))
         return;
-    const int left = r.ReadInteger(), top = r.ReadInteger(), width = r.ReadInteger(), height = r.ReadInteger();
-    screenBounds = QRect(left, top, width, height);
-    borderAreaWidth = r.ReadInteger();
+    screenBounds = ReadRect(r);
+    borderAreaWidth = ReadBounded(r, 0, kMaxLineWidth);
     foreground = ReadColour(r);
-    SetLineWidth(r.ReadInteger());
+    SetLineWidth(ReadBounded(r, INT32_MIN, kMaxLineWidth));
     caption = r.ReadString();
-    const int l = r.ReadInteger(), t = r.ReadInteger(), w = r.ReadInteger(), h = r.ReadInteger();
-    bounds100 = QRect(l, t, w, h);
+    bounds100 = ReadRect(r);
     r.ReadInt64(); // the scale it was drawn at; the geometry above is at 100 %
     scaleFontSize = r.ReadBoolean();
     scaleLineWidth = r.ReadBoolean();
@@ -325,7 +350,7 @@ void Image32Object::LoadLevels(FilerReader& r, LoadNotes& notes)
         return;
     stamp.Load(r);
     if (stored >= 2)
-        sizeFactor = r.ReadInteger();
+        sizeFactor = ReadBounded(r, -kMaxLineWidth, kMaxLineWidth);
     if (!stamp.bitmap.isNull())
         bounds100.setSize(stamp.bitmap.size() + QSize(2 * kHandleSize, 2 * kHandleSize));
 }
@@ -362,7 +387,7 @@ void FreeHandObject::LoadLevels(FilerReader& r, LoadNotes& notes)
         total += count;
         s.points = ReadPointList(r, count);
         s.colour = ReadColour(r);
-        s.penWidth = r.ReadInteger();
+        s.penWidth = ReadBounded(r, 0, kMaxLineWidth);
         s.scaling = r.ReadInteger();
         read.push_back(std::move(s));
     }
@@ -479,7 +504,8 @@ void ArrowMemoObject::LoadLevels(FilerReader& r, LoadNotes& notes)
     fontSize = r.ReadInteger();
     fontColour = ReadColour(r);
     if (stored >= 2) {
-        const int left = r.ReadInteger(), top = r.ReadInteger(), right = r.ReadInteger(), bottom = r.ReadInteger();
+        const int left = ReadCoordinate(r), top = ReadCoordinate(r), right = ReadCoordinate(r),
+                  bottom = ReadCoordinate(r);
         textRect = QRect(QPoint(left, top), QPoint(right - 1, bottom - 1));
     }
 }

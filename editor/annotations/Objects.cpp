@@ -247,7 +247,7 @@ void RectObject::Mouse(const ObjectMouse& mouse, const ViewTransform& view)
     case ObjectMouse::Release:
         if (m_drag < 0)
             return;
-        bounds100 = view.ToImage(m_frame.normalized()).adjusted(0, 0, 1, 1);
+        bounds100 = view.ToImage(m_frame.normalized());
         m_drag = -1;
         return;
     }

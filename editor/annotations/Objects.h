@@ -35,6 +35,8 @@ inline constexpr int kHandleSize = 4;
 inline constexpr int kPointTolerance = 4;
 // Caps of what one stored object may hold.
 inline constexpr int kMaxPoints = 100000;
+inline constexpr int kMaxCoordinate = 1 << 24;  // far beyond any picture
+inline constexpr int kMaxLineWidth = 10000;
 
 // What loading found besides the values.
 struct LoadNotes {

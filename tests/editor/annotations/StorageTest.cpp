@@ -4,6 +4,8 @@
 #include "editor/annotations/Storage.h"
 #include "tests/editor/annotations/SampleObjects.h"
 
+#include <QDir>
+#include <QFile>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QtEndian>
@@ -400,6 +402,23 @@ TEST(AnnotationStorage, HugeBitmapIsRefused)
     LoadNotes notes;
     Image32Object loaded;
     EXPECT_THROW(loaded.LoadProps(r, notes), FormatError);
+}
+
+TEST(AnnotationStorage, InputsThatOnceFailedTheFuzzerReadCleanly)
+{
+    const QDir dir(QStringLiteral(TQ7_SOURCE_DIR "/fuzz/regressions/annotations"));
+    const QStringList files = dir.entryList(QDir::Files);
+    ASSERT_FALSE(files.isEmpty());
+    for (const QString& name : files) {
+        SCOPED_TRACE(name.toStdString());
+        QFile file(dir.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const LoadedAnnotations read = ReadAnnotationElement(file.readAll());
+        EXPECT_LE(read.read, read.declared);
+        const auto again = BuildTrailer(Pointers(read.objects));
+        ASSERT_TRUE(again);
+        EXPECT_EQ(ReadTrailer(*again).objects.size(), read.objects.size());
+    }
 }
 
 TEST(AnnotationStorage, RowsAreReadInLopnrOrderAndDamagedRowsLeftOut)

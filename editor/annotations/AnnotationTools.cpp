@@ -453,6 +453,47 @@ void AnnotationTools::StartTool(Tool tool)
     Repaint();
 }
 
+void AnnotationTools::StartStamp(const QString& name, const QImage& bitmap, const QString& fixedText,
+                                 const QString& userText, int sizeFactor)
+{
+    m_layer.BeginCreate(nullptr);
+    auto stamp = std::make_unique<Image32Object>();
+    stamp->caption = name;
+    stamp->SetBitmap(bitmap);
+    stamp->stamp.fixedText = fixedText;
+    stamp->stamp.userText = userText;
+    stamp->sizeFactor = sizeFactor;
+    m_layer.BeginCreate(std::move(stamp));
+}
+
+bool AnnotationTools::ShowStored(LoadedAnnotations loaded)
+{
+    const Calibration fields = FieldCalibration();
+    for (auto& object : loaded.objects) {
+        // The image's calibration wins over the one the object was stored with.
+        if (auto* measure = dynamic_cast<MeasureObject*>(object.get()); measure && fields.Valid())
+            measure->SetCalibration(fields);
+        m_layer.Add(std::move(object));
+    }
+    RefreshList();
+    Repaint();
+    if (loaded.problem.isEmpty())
+        return true;
+    toolkit::ShowWarning(loaded.Summary());
+    return false;
+}
+
+bool AnnotationTools::ShowJournalAnnotations(const QSqlDatabase& journal, int patientnr, int bildlopnr)
+{
+    QString error;
+    const auto rows = ReadDrawLayerRows(journal, patientnr, bildlopnr, &error);
+    if (!rows) {
+        toolkit::ShowError(T("Det gick inte att läsa ritobjekten!") + QStringLiteral("\r\r") + error);
+        return false;
+    }
+    return ShowStored(LoadRows(*rows));
+}
+
 void AnnotationTools::RefreshList()
 {
     const QSignalBlocker block(m_list);

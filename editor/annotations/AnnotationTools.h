@@ -5,6 +5,7 @@
 // attribute tool window; the layer does the work, this only wires widgets.
 
 #include "editor/annotations/AnnotationLayer.h"
+#include "editor/annotations/Storage.h"
 #include "editor/window/EditorSeams.h"
 
 #include <QPointer>
@@ -39,6 +40,15 @@ public:
 
     // What a tool button does.
     void StartTool(Tool tool);
+    // A stamp placed by the next press, `sizeFactor` percent larger than the zoom.
+    void StartStamp(const QString& name, const QImage& bitmap, const QString& fixedText, const QString& userText,
+                    int sizeFactor);
+    // Lists objects read from the image's store (the annotation element or
+    // the journal's rows). When some could not be read, a message says how
+    // many were; false then.
+    bool ShowStored(LoadedAnnotations loaded);
+    // A journal picture's objects, from its rows in LOPNR order.
+    bool ShowJournalAnnotations(const QSqlDatabase& journal, int patientnr, int bildlopnr);
     AnnotationLayer& Layer() { return m_layer; }
     // The layer's view of the display as it is drawn now.
     ViewTransform CurrentView() const;

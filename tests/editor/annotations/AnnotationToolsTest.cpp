@@ -4,11 +4,15 @@
 
 #include "editor/annotations/AnnotationTools.h"
 #include "editor/display/MagnifierImage.h"
+#include "editor/window/EditorExport.h"
 #include "images/PictureFileImageData.h"
 #include "tests/editor/display/CodedImage.h"
 #include "tests/editor/window/EditorTestSupport.h"
 
 #include <QApplication>
+#include <QClipboard>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QLabel>
 #include <QListWidget>
 #include <QPainter>
@@ -231,6 +235,118 @@ TEST_F(AnnotationToolsTest, ObjectsAreMovedByTheMouseAndBurntIntoCopies)
     tools->Clear();
     EXPECT_FALSE(tools->HasAnnotations());
     EXPECT_FALSE(tools->FieldCalibration().Valid());
+}
+
+TEST_F(AnnotationToolsTest, ExportBurnsObjectsInOnlyWhenTheUserSaysSo)
+{
+    auto line = std::make_unique<LineObject>();
+    line->points = {{100, 100}, {300, 100}};
+    line->adding = false;
+    line->foreground = 0x0000FF00;
+    tools->Layer().Add(std::move(line));
+    Prompts prompts;
+    form->SetPrompts(&prompts);
+    prompts.filter = ExportFilters().at(3);
+    for (const int answer : {0, 1}) {
+        SCOPED_TRACE(answer);
+        dialogs.answer = answer;
+        prompts.fileName = path(QStringLiteral("export%1.png").arg(answer));
+        form->ExportAs();
+        const QImage back(prompts.fileName);
+        ASSERT_FALSE(back.isNull());
+        EXPECT_EQ(back.pixel(200, 100) == qRgb(0, 255, 0), answer == 0);
+        EXPECT_EQ(back.pixel(200, 300), CodeOf(200, 300));
+    }
+    EXPECT_TRUE(dialogs.showed(QStringLiteral("Spara ritobjekten på bilden?")));
+    form->SetPrompts(nullptr);
+}
+
+TEST_F(AnnotationToolsTest, PasteDropsObjectsAndCalibration)
+{
+    tools->SetCalibrationFields(254, 1.0);
+    tools->Layer().Add(std::make_unique<LineObject>());
+    QGuiApplication::clipboard()->setImage(CodedImage(50, 40));
+    form->PasteFromClipboard();
+    EXPECT_FALSE(tools->HasAnnotations());
+    EXPECT_FALSE(tools->FieldCalibration().Valid());
+    EXPECT_EQ(tools->ObjectList()->count(), 0);
+}
+
+TEST_F(AnnotationToolsTest, StoredObjectsAreListedAndDamageIsTold)
+{
+    auto objects = std::vector<std::unique_ptr<AnnotationObject>>();
+    for (int i = 0; i < 3; ++i) {
+        auto line = std::make_unique<LineObject>();
+        line->caption = QStringLiteral("linje %1").arg(i);
+        line->points = {{i, i}, {100, 100}};
+        objects.push_back(std::move(line));
+    }
+    std::vector<const AnnotationObject*> pointers;
+    for (const auto& o : objects)
+        pointers.push_back(o.get());
+    const QByteArray whole = *BuildTrailer(pointers);
+    EXPECT_TRUE(tools->ShowStored(ReadTrailer(whole)));
+    EXPECT_EQ(tools->ObjectList()->count(), 3);
+    EXPECT_TRUE(dialogs.shown.empty());
+
+    // The third record cut short: two are kept, and the user is told.
+    tools->Clear();
+    QByteArray records;
+    for (const auto& o : objects)
+        records += char(o->Type()) + o->SaveProps();
+    records.chop(3);
+    QByteArray damaged = whole.left(33) + Compress(records) + whole.right(17);
+    EXPECT_FALSE(tools->ShowStored(ReadTrailer(damaged)));
+    EXPECT_EQ(tools->ObjectList()->count(), 2);
+    EXPECT_TRUE(dialogs.showed(QStringLiteral("2 av 3 ritobjekt kunde läsas")));
+}
+
+TEST_F(AnnotationToolsTest, JournalRowsAreShownInTheirOrder)
+{
+    auto db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("toolsjournal"));
+    db.setDatabaseName(path("journal.db"));
+    ASSERT_TRUE(db.open());
+    QSqlQuery q(db);
+    ASSERT_TRUE(q.exec(QStringLiteral("CREATE TABLE PATBILDERDRAWLAYER (PATIENTNR INTEGER, BILDLOPNR INTEGER, LOPNR "
+                                      "INTEGER, NAMN VARCHAR(100), CLASSTYPENAME VARCHAR(64), KOMPONENTDATA BLOB)")));
+    for (const int lopnr : {2, 0, 1}) {
+        MeasureObject m;
+        m.caption = QStringLiteral("Mätning %1").arg(lopnr);
+        m.points = {{0, 0}, {300 + lopnr, 400}};
+        m.dpi = 254;
+        const DrawLayerRow row = MakeRow(m, lopnr, m.caption);
+        q.prepare(QStringLiteral("INSERT INTO PATBILDERDRAWLAYER VALUES (7, 3, :lopnr, :namn, :klass, :data)"));
+        q.bindValue(QStringLiteral(":lopnr"), row.lopnr);
+        q.bindValue(QStringLiteral(":namn"), row.namn);
+        q.bindValue(QStringLiteral(":klass"), row.classTypeName);
+        q.bindValue(QStringLiteral(":data"), row.komponentData);
+        ASSERT_TRUE(q.exec());
+    }
+    EXPECT_TRUE(tools->ShowJournalAnnotations(db, 7, 3));
+    ASSERT_EQ(tools->ObjectList()->count(), 3);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(tools->ObjectList()->item(i)->text(), QStringLiteral("Mätning %1").arg(i));
+    auto* first = dynamic_cast<MeasureObject*>(tools->Layer().Objects().front().get());
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->SegmentText(0), QStringLiteral("50.00 mm"));
+    q = QSqlQuery();
+    db.close();
+    db = QSqlDatabase();
+    QSqlDatabase::removeDatabase(QStringLiteral("toolsjournal"));
+}
+
+TEST_F(AnnotationToolsTest, StampIsPlacedWhereThePressIs)
+{
+    View(1.0, QPoint(500, 500));
+    QImage bitmap(20, 10, QImage::Format_RGB32);
+    bitmap.fill(Qt::red);
+    tools->StartStamp(QStringLiteral("Implantat"), bitmap, QStringLiteral("Implantat"), QString(), 0);
+    QTest::mouseClick(display, Qt::LeftButton, {}, ScreenOf({450, 460}));
+    ASSERT_EQ(tools->Layer().Objects().size(), 1u);
+    auto* stamp = dynamic_cast<Image32Object*>(tools->Layer().Objects().front().get());
+    ASSERT_TRUE(stamp);
+    EXPECT_EQ(stamp->bounds100, QRect(450, 460, 28, 18));
+    EXPECT_EQ(tools->ObjectList()->item(0)->text(), QStringLiteral("Implantat"));
 }
 
 } // namespace

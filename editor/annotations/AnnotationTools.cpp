@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
@@ -261,6 +262,15 @@ bool AnnotationTools::eventFilter(QObject* watched, QEvent* event)
         return false;
     auto* e = static_cast<QMouseEvent*>(event);
     m_layer.SetView(CurrentView());
+    if (event->type() == QEvent::MouseButtonPress && e->button() == Qt::RightButton && !m_layer.Pending()) {
+        auto* measure = dynamic_cast<MeasureObject*>(m_layer.HitTest(e->position()));
+        if (measure && !measure->adding) {
+            m_layer.SetCurrent(measure);
+            Repaint();
+            MeasureMenu(measure)->exec(e->globalPosition().toPoint());
+            return true;
+        }
+    }
     LayerMouse m;
     m.kind = event->type() == QEvent::MouseButtonPress ? ObjectMouse::Press
            : event->type() == QEvent::MouseMove        ? ObjectMouse::Move
@@ -464,6 +474,47 @@ void AnnotationTools::StartStamp(const QString& name, const QImage& bitmap, cons
     stamp->stamp.userText = userText;
     stamp->sizeFactor = sizeFactor;
     m_layer.BeginCreate(std::move(stamp));
+}
+
+std::unique_ptr<QMenu> AnnotationTools::MeasureMenu(MeasureObject* measure)
+{
+    auto menu = std::make_unique<QMenu>();
+    QMenu* show = menu->addMenu(T("Visa"));
+    for (const auto& [text, what] : {std::pair{"Avstånd", ShowMeasurements::Length},
+                                     std::pair{"Vinklar", ShowMeasurements::Angle},
+                                     std::pair{"Area", ShowMeasurements::Area}})
+        connect(show->addAction(T(text)), &QAction::triggered, this, [this, measure, what = what] {
+            measure->show = what;
+            Repaint();
+        });
+    connect(menu->addAction(T("Rekalibrera bilden...")), &QAction::triggered, this, [this, measure] {
+        QString text;
+        if (!toolkit::InputBox(T("Kalibrera bilden"), T("Ange avståndet i mm:"), text))
+            return;
+        bool ok = false;
+        const double mm = QLocale::c().toDouble(text.trimmed().replace(',', '.'), &ok);
+        if (!ok || mm == 0) {
+            toolkit::ShowError(T("Det gick inte att rekalibrera bilden!") + QStringLiteral("\r\r") + text);
+            return;
+        }
+        Recalibrate(*measure, mm);
+    });
+    connect(menu->addAction(T("7,5mm 4 el 5 UK OPG")), &QAction::triggered, this,
+            [this, measure] { Recalibrate(*measure, 7.5); });
+    connect(menu->addAction(T("ÖK incisiv")), &QAction::triggered, this, [this, measure] { Recalibrate(*measure, 8.7); });
+    return menu;
+}
+
+bool AnnotationTools::Recalibrate(const MeasureObject& measure, double trueMm)
+{
+    const auto r = RecalibrateByKnownLength(TotalLength(measure.points, {}, MeasureUnit::Pixel), trueMm);
+    if (!r) {
+        toolkit::ShowError(T("Det gick inte att rekalibrera bilden!") + QStringLiteral("\r\r") +
+                           T("Ingen upplösning följer av mätningen."));
+        return false;
+    }
+    SetCalibrationFields(r->dpi, r->zoom);
+    return true;
 }
 
 bool AnnotationTools::ShowStored(LoadedAnnotations loaded)

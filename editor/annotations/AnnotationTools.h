@@ -15,6 +15,7 @@ class QComboBox;
 class QFontComboBox;
 class QLabel;
 class QLineEdit;
+class QMenu;
 class QListWidget;
 class QSpinBox;
 class QToolButton;
@@ -47,6 +48,12 @@ public:
     // the journal's rows). When some could not be read, a message says how
     // many were; false then.
     bool ShowStored(LoadedAnnotations loaded);
+    // The menu a right press on a finished measurement opens: what it shows
+    // and the recalibration of the picture by it.
+    std::unique_ptr<QMenu> MeasureMenu(MeasureObject* measure);
+    // The picture's resolution from a measurement over something `trueMm`
+    // long; false, after a message, when none follows from it.
+    bool Recalibrate(const MeasureObject& measure, double trueMm);
     // A journal picture's objects, from its rows in LOPNR order.
     bool ShowJournalAnnotations(const QSqlDatabase& journal, int patientnr, int bildlopnr);
     AnnotationLayer& Layer() { return m_layer; }

@@ -33,6 +33,18 @@ Calibration Calibration::Rescaled(double factorX, double factorY) const
     return {mmPerPixelX / factorX, mmPerPixelY / factorY};
 }
 
+std::optional<Recalibration> RecalibrateByKnownLength(double pixels, double trueMm)
+{
+    if (!(pixels > 0) || !(trueMm > 0) || !std::isfinite(pixels) || !std::isfinite(trueMm))
+        return std::nullopt;
+    const double e = pixels * 25.4 / trueMm;
+    if (!(e >= 1) || e > 1e9)
+        return std::nullopt;
+    const int whole = int(std::trunc(e));
+    const int g = whole >= 50 ? whole / 50 * 50 : whole;
+    return Recalibration{g, std::nearbyint(e / g * 100) / 100};
+}
+
 MeasureUnit EffectiveUnit(MeasureUnit wanted, const Calibration& calibration)
 {
     return calibration.Valid() ? wanted : MeasureUnit::Pixel;

@@ -6,6 +6,7 @@
 #include <QPoint>
 #include <QString>
 
+#include <optional>
 #include <vector>
 
 namespace editor::annotations {
@@ -27,6 +28,16 @@ struct Calibration {
     // After the picture was resized by these factors (new / old pixels).
     Calibration Rescaled(double factorX, double factorY) const;
 };
+
+// A new resolution from a measurement over something of known length: the
+// effective resolution e = pixels × 25.4 / trueMm is stored as a whole DPI g
+// (a multiple of 50 from 50 up) and a zoom e / g to two decimals. Nothing
+// when e is below 1.
+struct Recalibration {
+    int dpi = 0;
+    double zoom = 1;
+};
+std::optional<Recalibration> RecalibrateByKnownLength(double pixels, double trueMm);
 
 // The unit a calibration can give: pixels when there is none.
 MeasureUnit EffectiveUnit(MeasureUnit wanted, const Calibration& calibration);

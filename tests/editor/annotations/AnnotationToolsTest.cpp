@@ -15,6 +15,7 @@
 #include <QSqlQuery>
 #include <QLabel>
 #include <QListWidget>
+#include <QMenu>
 #include <QPainter>
 #include <QToolButton>
 #include <QTest>
@@ -333,6 +334,37 @@ TEST_F(AnnotationToolsTest, JournalRowsAreShownInTheirOrder)
     db.close();
     db = QSqlDatabase();
     QSqlDatabase::removeDatabase(QStringLiteral("toolsjournal"));
+}
+
+TEST_F(AnnotationToolsTest, MeasurementMenuRecalibratesThePicture)
+{
+    auto made = std::make_unique<MeasureObject>();
+    made->points = {{100, 100}, {160, 180}}; // 100 pixels
+    made->adding = false;
+    auto* measure = static_cast<MeasureObject*>(tools->Layer().Add(std::move(made)));
+    const auto menu = tools->MeasureMenu(measure);
+    const auto action = [&](const QString& text) -> QAction* {
+        for (QAction* a : menu->actions()) {
+            if (a->text() == text)
+                return a;
+            if (a->menu())
+                for (QAction* b : a->menu()->actions())
+                    if (b->text() == text)
+                        return b;
+        }
+        return nullptr;
+    };
+    ASSERT_TRUE(action(QStringLiteral("ÖK incisiv")));
+    action(QStringLiteral("ÖK incisiv"))->trigger(); // 8.7 mm: e = 291.95 as 250 DPI × zoom 1.17
+    EXPECT_NEAR(25.4 / tools->FieldCalibration().mmPerPixelX, 250 * 1.17, 1e-9);
+    EXPECT_EQ(measure->SegmentText(0), QStringLiteral("8.68 mm")); // the zoom keeps two decimals
+    action(QStringLiteral("Vinklar"))->trigger();
+    EXPECT_EQ(measure->show, ShowMeasurements::Angle);
+    // A measurement too short to give a resolution changes nothing.
+    measure->points = {{0, 0}, {0, 0}};
+    EXPECT_FALSE(tools->Recalibrate(*measure, 8.7));
+    EXPECT_TRUE(dialogs.showed(QStringLiteral("Det gick inte att rekalibrera bilden!")));
+    EXPECT_NEAR(25.4 / tools->FieldCalibration().mmPerPixelX, 250 * 1.17, 1e-9);
 }
 
 TEST_F(AnnotationToolsTest, StampIsPlacedWhereThePressIs)

@@ -107,6 +107,32 @@ TEST(Measurement, ResizeRescalesTheCalibration)
     EXPECT_FALSE(Calibration().Rescaled(0.5, 0.5).Valid());
 }
 
+TEST(Measurement, RecalibrationByKnownLength)
+{
+    struct Case {
+        double pixels, trueMm;
+        int dpi;
+        double zoom;
+    };
+    const Case cases[] = {
+        // Measured 10 mm at 150 DPI, zoom 1, over something 8.7 mm long.
+        {10 * 150 / 25.4, 8.7, 150, 1.15},
+        // e = 42.7: below 50 the whole number is kept.
+        {42.7 * 7.5 / 25.4, 7.5, 42, 1.02},
+        {100, 25.4, 100, 1.0},
+        {299.9, 25.4, 250, 1.2},
+    };
+    for (const Case& c : cases) {
+        const auto r = RecalibrateByKnownLength(c.pixels, c.trueMm);
+        ASSERT_TRUE(r) << c.pixels;
+        EXPECT_EQ(r->dpi, c.dpi) << c.pixels;
+        EXPECT_DOUBLE_EQ(r->zoom, c.zoom) << c.pixels;
+    }
+    EXPECT_FALSE(RecalibrateByKnownLength(0.5, 25.4)); // g would be 0
+    EXPECT_FALSE(RecalibrateByKnownLength(100, 0));
+    EXPECT_FALSE(RecalibrateByKnownLength(-3, 8.7));
+}
+
 TEST(Measurement, FinishingChoosesWhatIsShown)
 {
     struct Case {

@@ -228,7 +228,6 @@ void AnnotationTools::AttachDisplay(TMagnifierImage* display)
     if (m_display)
         m_display->removeEventFilter(this);
     delete m_overlay;
-    m_overlay = nullptr;
     m_display = display;
     if (!display)
         return;

@@ -83,7 +83,7 @@ private:
 
     AnnotationLayer m_layer;
     QPointer<TMagnifierImage> m_display;
-    Overlay* m_overlay = nullptr;
+    QPointer<Overlay> m_overlay; // a child of the display, gone with it
     bool m_visible = true;
     bool m_labelBoxes = false;
     ColourValue m_primary = 0, m_secondary = 0;

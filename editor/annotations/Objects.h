@@ -73,7 +73,7 @@ public:
     virtual void Paint(QPainter& painter, const ViewTransform& view, const PaintContext& context) const = 0;
     // Whether the object takes a press at this screen point.
     virtual bool HitTest(QPointF screen, const ViewTransform& view) = 0;
-    // False when the event ended the object's use of the mouse.
+    // A press, move or release the layer hands this object.
     virtual void Mouse(const ObjectMouse& mouse, const ViewTransform& view) = 0;
     // While true the object has every press (adding points, drawing).
     virtual bool Capturing() const { return false; }

@@ -286,7 +286,7 @@ void MemoObject::PaintContent(QPainter& painter, const QRectF& client, const Vie
                      text);
 }
 
-void StampPicture::Paint(QPainter& painter, const QRectF& area, const PaintContext& context) const
+void StampPicture::Paint(QPainter& painter, const QRectF& area) const
 {
     if (!bitmap.isNull()) {
         // The transparent colour is the bottom-left pixel's, as for the
@@ -302,7 +302,7 @@ void StampPicture::Paint(QPainter& painter, const QRectF& area, const PaintConte
         painter.drawImage(area, shown);
     }
     const QString caption = userText.isEmpty() ? fixedText : fixedText + ' ' + userText;
-    if (!caption.isEmpty() && !context.forExport)
+    if (!caption.isEmpty())
         painter.drawText(area, Qt::AlignCenter, caption);
 }
 
@@ -312,9 +312,9 @@ ImageObject::ImageObject() : RectObject(ObjectType::Image)
 }
 
 void ImageObject::PaintContent(QPainter& painter, const QRectF& client, const ViewTransform&,
-                               const PaintContext& context) const
+                               const PaintContext&) const
 {
-    stamp.Paint(painter, client.adjusted(kHandleSize, kHandleSize, -kHandleSize, -kHandleSize), context);
+    stamp.Paint(painter, client.adjusted(kHandleSize, kHandleSize, -kHandleSize, -kHandleSize));
 }
 
 // ---- the 32-bit stamp
@@ -339,7 +339,7 @@ void Image32Object::Paint(QPainter& painter, const ViewTransform& view, const Pa
     const QRectF r = ScreenRect(view).translated(m_dragging ? m_last - m_pressAt : QPointF());
     painter.save();
     painter.setPen(Colour(foreground, context));
-    stamp.Paint(painter, r.adjusted(kHandleSize, kHandleSize, -kHandleSize, -kHandleSize), context);
+    stamp.Paint(painter, r.adjusted(kHandleSize, kHandleSize, -kHandleSize, -kHandleSize));
     if (selected && !context.forExport) {
         painter.setPen(QPen(Qt::white, 1, Qt::DotLine));
         painter.setBrush(Qt::NoBrush);

@@ -90,7 +90,7 @@ public:
     ColourValue foreground = kClWindowText;
     QString caption;
     QRect bounds100{0, 0, 100, 20};
-    QRect screenBounds{0, 0, 100, 20}; // where it last was on screen
+    QRect screenBounds{0, 0, 100, 20}; // stored for other readers; ours place by the 100 % values
     bool scaleFontSize = false, scaleLineWidth = false;
     ColourValue paintColour = kNoPaintColour; // forces one colour; not stored
     bool selected = false;
@@ -185,7 +185,7 @@ struct StampPicture {
 
     void Save(FilerWriter& writer) const;
     void Load(FilerReader& reader);
-    void Paint(QPainter& painter, const QRectF& area, const PaintContext& context) const;
+    void Paint(QPainter& painter, const QRectF& area) const;
 };
 
 class ImageObject : public RectObject {

@@ -16,6 +16,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPlainTextEdit>
 #include <QPainter>
 #include <QPushButton>
 #include <QSpinBox>
@@ -233,6 +234,17 @@ void AnnotationTools::AttachDisplay(TMagnifierImage* display)
         return;
     m_overlay = new Overlay(this, display);
     m_overlay->setVisible(m_visible);
+    delete m_editor;
+    m_editor = new QPlainTextEdit(display);
+    m_editor->setFrameShape(QFrame::NoFrame);
+    m_editor->hide();
+    connect(m_editor, &QPlainTextEdit::textChanged, this, [this] {
+        if (auto* memo = dynamic_cast<MemoObject*>(m_edited))
+            memo->text = m_editor->toPlainText();
+        else if (auto* arrowText = dynamic_cast<ArrowMemoObject*>(m_edited))
+            arrowText->text = m_editor->toPlainText();
+        Repaint();
+    });
     // Installed after the editor's filter, so it sees the mouse first.
     display->installEventFilter(this);
 }
@@ -278,12 +290,63 @@ bool AnnotationTools::eventFilter(QObject* watched, QEvent* event)
     m.button = e->button();
     m.buttons = e->buttons();
     m.modifiers = e->modifiers();
+    if (m.kind == ObjectMouse::Press) {
+        EndTextEdit();
+        m_pressAt = m.pos;
+    }
     const bool taken = m_layer.Mouse(m);
+    // A click (no drag) on a finished text object opens its edit box.
+    if (taken && m.kind == ObjectMouse::Release && m.button == Qt::LeftButton && m.pos == m_pressAt) {
+        AnnotationObject* current = m_layer.Current();
+        auto* arrowText = dynamic_cast<ArrowMemoObject*>(current);
+        if (dynamic_cast<MemoObject*>(current) || (arrowText && !arrowText->adding))
+            EditText(current);
+    }
     if (event->type() == QEvent::MouseMove)
         m_display->setCursor(m_layer.CursorAt(m.pos));
     if (taken)
         Repaint();
     return taken;
+}
+
+QPlainTextEdit* AnnotationTools::TextEditor() const
+{
+    return m_editor;
+}
+
+void AnnotationTools::EditText(AnnotationObject* object)
+{
+    if (!m_editor)
+        return;
+    const ViewTransform view = CurrentView();
+    QRectF box;
+    QString text;
+    QFont font;
+    if (auto* memo = dynamic_cast<MemoObject*>(object)) {
+        box = view.ToScreen(memo->bounds100).adjusted(memo->borderAreaWidth, memo->borderAreaWidth,
+                                                      -memo->borderAreaWidth, -memo->borderAreaWidth);
+        text = memo->text;
+        font = QFont(memo->fontName, std::clamp(memo->fontSize, 1, 500));
+    } else if (auto* arrowText = dynamic_cast<ArrowMemoObject*>(object)) {
+        box = view.ToScreen(arrowText->textRect);
+        text = arrowText->text;
+        font = QFont(arrowText->fontName, std::clamp(arrowText->fontSize, 1, 500));
+    }
+    m_edited = nullptr; // no echo while the box is filled
+    m_editor->setFont(font);
+    m_editor->setPlainText(text);
+    m_edited = object;
+    m_editor->setGeometry(box.toAlignedRect().adjusted(0, 0, 0, 2 * m_editor->fontMetrics().height()));
+    m_editor->show();
+    m_editor->raise();
+    m_editor->setFocus();
+}
+
+void AnnotationTools::EndTextEdit()
+{
+    m_edited = nullptr;
+    if (m_editor)
+        m_editor->hide();
 }
 
 void AnnotationTools::Repaint()
@@ -320,6 +383,7 @@ void AnnotationTools::PaintOnOtherCanvas(QPainter& painter, double zoom, QPoint 
 
 void AnnotationTools::Clear()
 {
+    EndTextEdit();
     m_layer.Clear();
     // A new or replaced picture has no calibration until it is given one.
     m_dpi->clear();
@@ -559,6 +623,7 @@ void AnnotationTools::RefreshList()
 void AnnotationTools::DeleteCurrent()
 {
     if (AnnotationObject* current = m_layer.Current()) {
+        EndTextEdit();
         m_layer.Remove(current);
         RefreshList();
         Repaint();
@@ -571,6 +636,7 @@ void AnnotationTools::DeleteAll()
         return;
     if (toolkit::AskYesNo(T("OBS! Detta raderar ALLA objekt!\r\rFortsätta?")) != toolkit::mrYes)
         return;
+    EndTextEdit();
     m_layer.Clear();
     RefreshList();
     Repaint();

@@ -16,6 +16,7 @@ class QFontComboBox;
 class QLabel;
 class QLineEdit;
 class QMenu;
+class QPlainTextEdit;
 class QListWidget;
 class QSpinBox;
 class QToolButton;
@@ -65,6 +66,8 @@ public:
     QListWidget* ObjectList() const { return m_list; }
     QToolButton* ToolButton(Tool tool) const;
     QLabel* CalibrationNote() const { return m_calibrationNote; }
+    // The edit box shown over a text object that was clicked.
+    QPlainTextEdit* TextEditor() const;
     ColourValue PrimaryColour() const { return m_primary; }
 
 protected:
@@ -80,6 +83,8 @@ private:
     void Repaint();
     void DeleteCurrent();
     void DeleteAll();
+    void EditText(AnnotationObject* object);
+    void EndTextEdit();
 
     AnnotationLayer m_layer;
     QPointer<TMagnifierImage> m_display;
@@ -97,6 +102,9 @@ private:
     QLineEdit* m_dpi = nullptr;
     QLineEdit* m_zoom = nullptr;
     QLabel* m_calibrationNote = nullptr;
+    QPointer<QPlainTextEdit> m_editor; // a child of the display
+    AnnotationObject* m_edited = nullptr;
+    QPointF m_pressAt;
 };
 
 } // namespace editor::annotations

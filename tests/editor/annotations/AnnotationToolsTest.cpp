@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QPainter>
 #include <QToolButton>
 #include <QTest>
@@ -365,6 +366,32 @@ TEST_F(AnnotationToolsTest, MeasurementMenuRecalibratesThePicture)
     EXPECT_FALSE(tools->Recalibrate(*measure, 8.7));
     EXPECT_TRUE(dialogs.showed(QStringLiteral("Det gick inte att rekalibrera bilden!")));
     EXPECT_NEAR(25.4 / tools->FieldCalibration().mmPerPixelX, 250 * 1.17, 1e-9);
+}
+
+TEST_F(AnnotationToolsTest, ClickedTextIsEditedInPlace)
+{
+    View(1.0, QPoint(500, 500));
+    QTest::mouseClick(tools->ToolButton(Tool::Text), Qt::LeftButton);
+    const QPoint at = ScreenOf({300, 300});
+    QTest::mouseClick(display, Qt::LeftButton, {}, at);
+    ASSERT_EQ(tools->Layer().Objects().size(), 1u);
+    auto* memo = dynamic_cast<MemoObject*>(tools->Layer().Objects().front().get());
+    ASSERT_TRUE(memo);
+    EXPECT_EQ(memo->bounds100.topLeft(), QPoint(300, 300));
+    ASSERT_TRUE(tools->TextEditor()->isVisible());
+    QTest::keyClicks(tools->TextEditor(), QStringLiteral("Karies 36"));
+    EXPECT_EQ(memo->text, QStringLiteral("Karies 36"));
+    // A press elsewhere closes the box and keeps the text.
+    QTest::mouseClick(display, Qt::LeftButton, {}, ScreenOf({100, 700}));
+    EXPECT_FALSE(tools->TextEditor()->isVisible());
+    EXPECT_EQ(memo->text, QStringLiteral("Karies 36"));
+    // Dragging the memo moves it and opens no box.
+    const QPoint inside = ScreenOf({320, 320});
+    QTest::mousePress(display, Qt::LeftButton, {}, inside);
+    QTest::mouseMove(display, inside + QPoint(30, 10));
+    QTest::mouseRelease(display, Qt::LeftButton, {}, inside + QPoint(30, 10));
+    EXPECT_EQ(memo->bounds100.topLeft(), QPoint(330, 310));
+    EXPECT_FALSE(tools->TextEditor()->isVisible());
 }
 
 TEST_F(AnnotationToolsTest, StampIsPlacedWhereThePressIs)

@@ -55,6 +55,9 @@ public:
     // The picture's resolution from a measurement over something `trueMm`
     // long; false, after a message, when none follows from it.
     bool Recalibrate(const MeasureObject& measure, double trueMm);
+    // The stored value of a DICOM image's annotation element (a trailing pad
+    // byte already removed): the attribute window's loader.
+    void LoadStoredAnnotations(const QByteArray& trailer) { ShowStored(ReadTrailer(trailer)); }
     // A journal picture's objects, from its rows in LOPNR order.
     bool ShowJournalAnnotations(const QSqlDatabase& journal, int patientnr, int bildlopnr);
     AnnotationLayer& Layer() { return m_layer; }

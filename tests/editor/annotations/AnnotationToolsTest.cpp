@@ -287,7 +287,7 @@ TEST_F(AnnotationToolsTest, StoredObjectsAreListedAndDamageIsTold)
     for (const auto& o : objects)
         pointers.push_back(o.get());
     const QByteArray whole = *BuildTrailer(pointers);
-    EXPECT_TRUE(tools->ShowStored(ReadTrailer(whole)));
+    tools->LoadStoredAnnotations(whole);
     EXPECT_EQ(tools->ObjectList()->count(), 3);
     EXPECT_TRUE(dialogs.shown.empty());
 

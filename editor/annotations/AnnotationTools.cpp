@@ -368,6 +368,51 @@ void AnnotationTools::SetLabelBoxes(bool on)
     Repaint();
 }
 
+bool AnnotationTools::CancelPlacement()
+{
+    if (m_editor && m_editor->isVisible()) {
+        EndTextEdit();
+        return true;
+    }
+    if (m_layer.Pending()) {
+        m_layer.BeginCreate(nullptr);
+        return true;
+    }
+    AnnotationObject* current = m_layer.Current();
+    if (auto* free = dynamic_cast<FreeHandObject*>(current); free && free->editing) {
+        free->editing = false;
+        Repaint();
+        return true;
+    }
+    if (auto* points = dynamic_cast<PointObject*>(current); points && points->adding) {
+        m_layer.Remove(points);
+        RefreshList();
+        Repaint();
+        return true;
+    }
+    return false;
+}
+
+bool AnnotationTools::DeleteSelected()
+{
+    AnnotationObject* current = m_layer.Current();
+    if (!current)
+        return false;
+    // A picked point of a line, or a stroke, goes alone.
+    if (auto* line = dynamic_cast<LineObject*>(current); line && line->DeleteSelected()) {
+        Repaint();
+        return true;
+    }
+    auto* free = dynamic_cast<FreeHandObject*>(current);
+    if (free && (free->editing || free->selectedStroke >= 0) && free->strokes.size() > 1) {
+        free->DeleteSelected();
+        Repaint();
+        return true;
+    }
+    DeleteCurrent();
+    return true;
+}
+
 void AnnotationTools::PaintOnOtherCanvas(QPainter& painter, double zoom, QPoint offset)
 {
     ViewTransform view;

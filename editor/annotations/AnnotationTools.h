@@ -39,6 +39,8 @@ public:
     void AttachDisplay(TMagnifierImage* display) override;
     void PictureRescaled(double factorX, double factorY) override;
     void SetLabelBoxes(bool on) override;
+    bool CancelPlacement() override;
+    bool DeleteSelected() override;
 
     // What a tool button does.
     void StartTool(Tool tool);

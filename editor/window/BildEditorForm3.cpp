@@ -951,6 +951,8 @@ bool TBildEditorForm3::eventFilter(QObject* watched, QEvent* event)
 
 void TBildEditorForm3::keyPressEvent(QKeyEvent* event)
 {
+    if (AnnotationKey(event))
+        return;
     if (event->key() != Qt::Key_Escape) {
         images::TBildEditorForm::keyPressEvent(event);
         return;
@@ -969,6 +971,19 @@ void TBildEditorForm3::keyPressEvent(QKeyEvent* event)
     } else {
         reject();
     }
+}
+
+// Esc drops an object still being placed before anything else; Delete
+// removes the chosen object.
+bool TBildEditorForm3::AnnotationKey(QKeyEvent* event)
+{
+    if (!m_annotations)
+        return false;
+    if (event->key() == Qt::Key_Escape)
+        return m_annotations->CancelPlacement();
+    if (event->key() == Qt::Key_Delete)
+        return m_annotations->DeleteSelected();
+    return false;
 }
 
 void TBildEditorForm3::keyReleaseEvent(QKeyEvent* event)

@@ -123,6 +123,7 @@ private:
     void BuildMenus();
     void BuildButtons(QWidget* panel);
     void InstallAnnotationTools();
+    bool AnnotationKey(QKeyEvent* event);
     QAction* AddAction(QMenu* menu, const QString& text, const QKeySequence& key, void (TBildEditorForm3::*slot)());
     void ApplyEditGate();
     void UpdateStatus(QPoint cursor = QPoint(-1, -1));

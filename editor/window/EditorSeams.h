@@ -31,6 +31,11 @@ public:
     virtual void PictureRescaled(double factorX, double factorY) = 0;
     // Measurement labels drawn on boxes ("Mätresultat synliga").
     virtual void SetLabelBoxes(bool on) = 0;
+    // Esc: drops an object still being placed or drawn; false when there
+    // was none.
+    virtual bool CancelPlacement() = 0;
+    // Delete: removes the chosen point, stroke or object; false when none.
+    virtual bool DeleteSelected() = 0;
 };
 
 // The strip of thumbnails the shown image belongs to, for stepping. The

@@ -394,6 +394,38 @@ TEST_F(AnnotationToolsTest, ClickedTextIsEditedInPlace)
     EXPECT_FALSE(tools->TextEditor()->isVisible());
 }
 
+TEST_F(AnnotationToolsTest, EscDropsWhatIsBeingPlacedAndDeleteRemovesTheChosenObject)
+{
+    View(1.0, QPoint(500, 500));
+    // An arrow waiting for its first press goes; the editor stays open.
+    QTest::mouseClick(tools->ToolButton(Tool::Arrow), Qt::LeftButton);
+    ASSERT_TRUE(tools->Layer().Pending());
+    QTest::keyClick(form.get(), Qt::Key_Escape);
+    EXPECT_FALSE(tools->Layer().Pending());
+    EXPECT_TRUE(form->isVisible());
+    // A line with one point clicked goes too.
+    QTest::mouseClick(tools->ToolButton(Tool::Line), Qt::LeftButton);
+    QTest::mouseClick(display, Qt::LeftButton, {}, ScreenOf({300, 300}));
+    ASSERT_EQ(tools->Layer().Objects().size(), 1u);
+    QTest::keyClick(form.get(), Qt::Key_Escape);
+    EXPECT_TRUE(tools->Layer().Objects().empty());
+    EXPECT_EQ(tools->ObjectList()->count(), 0);
+    EXPECT_TRUE(form->isVisible());
+
+    // Delete: a picked point of a three-point line first, then the line.
+    auto made = std::make_unique<LineObject>();
+    made->points = {{100, 100}, {200, 100}, {200, 200}};
+    made->adding = false;
+    auto* line = static_cast<LineObject*>(tools->Layer().Add(std::move(made)));
+    QTest::mouseClick(display, Qt::LeftButton, {}, ScreenOf({200, 200}));
+    ASSERT_EQ(tools->Layer().Current(), line);
+    QTest::keyClick(form.get(), Qt::Key_Delete);
+    EXPECT_EQ(line->points.size(), 2u);
+    QTest::keyClick(form.get(), Qt::Key_Delete);
+    EXPECT_TRUE(tools->Layer().Objects().empty());
+    EXPECT_TRUE(dialogs.shown.empty());
+}
+
 TEST_F(AnnotationToolsTest, StampIsPlacedWhereThePressIs)
 {
     View(1.0, QPoint(500, 500));

@@ -1,6 +1,8 @@
 // Writes small seed pictures for the fuzzers into the directory given:
 // <dir>/<format>/seed-*.
+#include "editor/annotations/Storage.h"
 #include "images/PictureFile.h"
+#include "tests/editor/annotations/SampleObjects.h"
 #include "images/codecs/Jpeg2000Bitmap.h"
 #include "ocr/core/BackProp.h"
 #include "ocr/core/FileStorage.h"
@@ -107,5 +109,13 @@ int main(int argc, char** argv)
     Put(root, "picturefile", "seed-jpg", char(1) + Saved(Picture(16, 8, QImage::Format_RGB888), "jpg"));
     Put(root, "picturefile", "seed-png", char(11) + Saved(Picture(6, 6, QImage::Format_RGB888), "png"));
     PutNetworks(root);
+    // Annotation trailers: every class alone, then all of them together.
+    const auto objects = editor::annotations::testing::SampleObjects();
+    std::vector<const editor::annotations::AnnotationObject*> all;
+    for (const auto& object : objects) {
+        all.push_back(object.get());
+        Put(root, "annotations", "seed-" + object->ClassName(), *editor::annotations::BuildTrailer({object.get()}));
+    }
+    Put(root, "annotations", "seed-all", *editor::annotations::BuildTrailer(all));
     return 0;
 }

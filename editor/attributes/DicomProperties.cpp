@@ -369,11 +369,11 @@ void TDicomProperties::SetImage(images::KxImageData* image)
 
     ShowResolution();
 
-    if (m_annotations && data.TagHasValue(dicom::PackTag(0x0042, 0x0011))) {
+    if (m_loadAnnotations && data.TagHasValue(dicom::PackTag(0x0042, 0x0011))) {
         QByteArray stored = data.GetByteArray(0x0042, 0x0011);
         if (stored.endsWith('\0'))
             stored.chop(1);
-        m_annotations->LoadStoredAnnotations(stored);
+        m_loadAnnotations(stored);
     }
 
     // Without a journal (a picture opened on its own) the window shows the

@@ -82,15 +82,6 @@ struct SaveTarget {
     QString location; // the server's peer or the folder
 };
 
-// Loads the annotations stored in an image onto the editor's picture. The
-// annotation tools implement it; the window works without one.
-class StoredAnnotationLoader {
-public:
-    virtual ~StoredAnnotationLoader() = default;
-    // The stored bytes of (0042,0011), a trailing 0 byte removed.
-    virtual void LoadStoredAnnotations(const QByteArray& trailer) = 0;
-};
-
 class TDicomProperties : public images::TPropEditForm {
     Q_OBJECT
 public:
@@ -101,7 +92,10 @@ public:
     void SetJournal(QSqlDatabase db) { m_db = std::move(db); }
     // The sources that take images, and the source number of the default one.
     void SetSaveTargets(std::vector<SaveTarget> targets, int defaultUniktnr);
-    void SetAnnotationLoader(StoredAnnotationLoader* loader) { m_annotations = loader; }
+    // Loads the annotations stored in an image (the bytes of (0042,0011), a
+    // trailing 0 byte removed) onto the editor's picture; the window works
+    // without one.
+    void SetAnnotationLoader(std::function<void(const QByteArray&)> loader) { m_loadAnnotations = std::move(loader); }
     // Shows a frame of a multi-frame image in the editor.
     void SetFrameShower(std::function<void(const QImage&)> shower) { m_showFrame = std::move(shower); }
     // The program-wide clinic name, for "%KLINIK%".
@@ -169,7 +163,7 @@ private:
 
     QSqlDatabase m_db;
     dicom::DicomImageData* m_image = nullptr;
-    StoredAnnotationLoader* m_annotations = nullptr;
+    std::function<void(const QByteArray&)> m_loadAnnotations;
     std::function<void(const QImage&)> m_showFrame;
     std::vector<SaveTarget> m_saveTargets;
     int m_defaultTarget = 0;

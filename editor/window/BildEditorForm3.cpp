@@ -1,12 +1,13 @@
 #include "editor/window/BildEditorForm3.h"
 
 #include "dicom/DicomImageData.h"
+#include "editor/annotations/AnnotationTools.h"
 #include "editor/attributes/ChooseSopClass.h"
 #include "editor/attributes/DicomProperties.h"
-#include "editor/effects/AutoAdjust.h"
 #include "editor/display/MagnifierImage.h"
 #include "editor/display/RogBevel.h"
 #include "editor/display/ZoomRules.h"
+#include "editor/effects/AutoAdjust.h"
 #include "editor/effects/Ops32.h"
 #include "editor/window/AutoColour.h"
 #include "editor/window/EditorExport.h"
@@ -17,10 +18,10 @@
 #include "toolkit/core/Settings.h"
 #include "toolkit/db/KxAdoQuery.h"
 
+#include <QActionGroup>
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
-#include <QActionGroup>
 #include <QColorDialog>
 #include <QDir>
 #include <QDockWidget>
@@ -147,6 +148,7 @@ TBildEditorForm3::TBildEditorForm3(QWidget* parent) : images::TBildEditorForm(pa
     }
 
     BuildMenus();
+    InstallAnnotationTools();
     layout->addWidget(m_inner, 1);
     layout->addWidget(buttons);
     layout->addWidget(m_status);
@@ -282,9 +284,14 @@ void TBildEditorForm3::BuildButtons(QWidget* panel)
             m_annotations->SetVisible(!on);
     });
     auto* measurements = new QCheckBox(T("Mätresultat synliga"), panel);
-    measurements->setChecked(Setting("BildEditor", "ShowMeasurements", "1") == "1");
-    connect(measurements, &QCheckBox::toggled, this,
-            [](bool on) { toolkit::WriteSetting("BildEditor", "ShowMeasurements", on ? "1" : "0"); });
+    m_labelBoxes = Setting("BildEditor", "ShowMeasurements", "1") == "1";
+    measurements->setChecked(m_labelBoxes);
+    connect(measurements, &QCheckBox::toggled, this, [this](bool on) {
+        toolkit::WriteSetting("BildEditor", "ShowMeasurements", on ? "1" : "0");
+        m_labelBoxes = on;
+        if (m_annotations)
+            m_annotations->SetLabelBoxes(on);
+    });
     row->addWidget(measurements);
     row->addStretch(1);
     connect(button("Kryptera"), &QPushButton::clicked, this, [this] { Scramble(true); });
@@ -298,6 +305,30 @@ QAction* TBildEditorForm3::Action(const QString& text) const
 {
     const auto it = m_actions.find(text);
     return it == m_actions.end() ? nullptr : it->second;
+}
+
+// The drawing tools in a tool window of their own until the attribute
+// window takes them in.
+void TBildEditorForm3::InstallAnnotationTools()
+{
+    auto* dock = new QDockWidget(T("Rita"), m_inner);
+    dock->setObjectName(QStringLiteral("AnnotationTools"));
+    auto* tools = new annotations::AnnotationTools(dock);
+    m_annotationTools = tools;
+    dock->setWidget(tools);
+    m_inner->addDockWidget(Qt::RightDockWidgetArea, dock);
+    SetAnnotationHost(tools);
+}
+
+void TBildEditorForm3::SetAnnotationHost(AnnotationToolHost* host)
+{
+    if (m_annotations && m_annotations != host)
+        m_annotations->AttachDisplay(nullptr);
+    m_annotations = host;
+    if (host) {
+        host->AttachDisplay(m_mainImage);
+        host->SetLabelBoxes(m_labelBoxes);
+    }
 }
 
 void TBildEditorForm3::SetPrompts(EditorPrompts* prompts)
@@ -399,6 +430,9 @@ void TBildEditorForm3::ShowDicomTools()
         m_properties = new TDicomProperties;
         m_propertiesDock->setWidget(m_properties);
         m_inner->addDockWidget(Qt::RightDockWidgetArea, m_propertiesDock);
+        if (m_annotationTools)
+            m_properties->SetAnnotationLoader(
+                [tools = m_annotationTools](const QByteArray& trailer) { tools->LoadStoredAnnotations(trailer); });
         m_properties->SetFrameShower([this](const QImage& frame) {
             m_bitmap = frame.convertToFormat(QImage::Format_ARGB32);
             m_mainImage->ImageChanged();
@@ -695,7 +729,9 @@ void TBildEditorForm3::PrintImage()
     if (m_annotations && m_annotations->HasAnnotations() &&
         toolkit::AskYesNo(T("Rita ut ritobjekten på bilden?")) == toolkit::mrYes) {
         QPainter painter(&job.picture);
-        m_annotations->PaintOnOtherCanvas(painter, 1.0, QPoint());
+        // A printed selection starts at its own corner of the picture.
+        const QPoint corner = m_selection->isVisible() ? SelectionImageRect().topLeft() : QPoint();
+        m_annotations->PaintOnOtherCanvas(painter, 1.0, -corner);
     }
     QPainter painter;
     if (!painter.begin(&printer)) {
@@ -1002,6 +1038,8 @@ bool TBildEditorForm3::eventFilter(QObject* watched, QEvent* event)
 
 void TBildEditorForm3::keyPressEvent(QKeyEvent* event)
 {
+    if (AnnotationKey(event))
+        return;
     if (event->key() != Qt::Key_Escape) {
         images::TBildEditorForm::keyPressEvent(event);
         return;
@@ -1020,6 +1058,19 @@ void TBildEditorForm3::keyPressEvent(QKeyEvent* event)
     } else {
         reject();
     }
+}
+
+// Esc drops an object still being placed before anything else; Delete
+// removes the chosen object.
+bool TBildEditorForm3::AnnotationKey(QKeyEvent* event)
+{
+    if (!m_annotations)
+        return false;
+    if (event->key() == Qt::Key_Escape)
+        return m_annotations->CancelPlacement();
+    if (event->key() == Qt::Key_Delete)
+        return m_annotations->DeleteSelected();
+    return false;
 }
 
 void TBildEditorForm3::keyReleaseEvent(QKeyEvent* event)

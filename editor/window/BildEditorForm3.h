@@ -22,6 +22,10 @@ class QWidget;
 
 namespace editor {
 
+namespace annotations {
+class AnnotationTools;
+}
+
 class TDicomProperties;
 class TMagnifierImage;
 class TRogBevel;
@@ -54,7 +58,8 @@ public:
     // Not owned; null: the Qt dialogs.
     void SetPrompts(EditorPrompts* prompts);
     void SetPatientLookup(PatientIdentityLookup lookup) { m_patients = std::move(lookup); }
-    void SetAnnotationHost(AnnotationToolHost* host) { m_annotations = host; }
+    // Not owned; the editor starts with its own drawing tools.
+    void SetAnnotationHost(AnnotationToolHost* host);
     void SetThumbStrip(ThumbStrip* strip, int shownIndex);
 
     bool NavigateToPreviousImage() override;
@@ -127,6 +132,8 @@ protected:
 private:
     void BuildMenus();
     void BuildButtons(QWidget* panel);
+    void InstallAnnotationTools();
+    bool AnnotationKey(QKeyEvent* event);
     QAction* AddAction(QMenu* menu, const QString& text, const QKeySequence& key, void (TBildEditorForm3::*slot)());
     void ApplyEditGate();
     void ShowDicomTools();
@@ -162,6 +169,9 @@ private:
     EditorPrompts* m_prompts = &m_defaultPrompts;
     PatientIdentityLookup m_patients;
     AnnotationToolHost* m_annotations = nullptr;
+    // The editor's own drawing tools, which also load an image's stored annotations.
+    annotations::AnnotationTools* m_annotationTools = nullptr;
+    bool m_labelBoxes = true;
     TDicomProperties* m_properties = nullptr;
     QDockWidget* m_propertiesDock = nullptr;
     ThumbStrip* m_strip = nullptr;

@@ -45,12 +45,6 @@ public:
     void GetDataSet(const QString&, const QStringList&, images::TKxVirtualTable&) override {}
 };
 
-class RecordingLoader : public StoredAnnotationLoader {
-public:
-    std::vector<QByteArray> loaded;
-    void LoadStoredAnnotations(const QByteArray& trailer) override { loaded.push_back(trailer); }
-};
-
 class DicomPropertiesTest : public editortest::EditorEnvironment {
 protected:
     void SetUp() override
@@ -82,7 +76,7 @@ protected:
         window = std::make_unique<TDicomProperties>();
         window->SetJournal(db);
         window->SetSaveTargets({{&pacs, QStringLiteral("PACS@127.0.0.1")}, {&folder, QStringLiteral("/srv/dicom")}}, 2);
-        window->SetAnnotationLoader(&loader);
+        window->SetAnnotationLoader([this](const QByteArray& trailer) { loadedAnnotations.push_back(trailer); });
         window->SetOnChange([this] { ++changes; });
         window->resize(320, 600);
         window->show();
@@ -135,7 +129,7 @@ protected:
 
     QSqlDatabase db;
     StoreTarget pacs{1, "PACS"}, folder{2, "Mapp"};
-    RecordingLoader loader;
+    std::vector<QByteArray> loadedAnnotations;
     int changes = 0;
     std::unique_ptr<dicom::DicomImageData> image;
     std::unique_ptr<TDicomProperties> window;
@@ -289,8 +283,8 @@ TEST_F(DicomPropertiesTest, ViewAllIsFilledOnItsFirstVisitAndDecodesBinaryValues
     // The page is remembered for the next image.
     EXPECT_EQ(toolkit::ReadSetting("DICOMProperyEditor", "DefaultTab"), "2");
     // The stored annotations reached the loader, once.
-    ASSERT_EQ(loader.loaded.size(), 1u);
-    EXPECT_EQ(loader.loaded[0], QByteArrayLiteral("ABCD"));
+    ASSERT_EQ(loadedAnnotations.size(), 1u);
+    EXPECT_EQ(loadedAnnotations[0], QByteArrayLiteral("ABCD"));
 }
 
 TEST_F(DicomPropertiesTest, StoredAnnotationsLoseTheirPaddingByte)
@@ -298,10 +292,10 @@ TEST_F(DicomPropertiesTest, StoredAnnotationsLoseTheirPaddingByte)
     auto data = std::make_shared<IDicomDataSet>();
     data->SetByteArrayByTag(Tag(0x0042, 0x0011), QByteArray("RD@\x01\x02\x00", 6), true);
     Show(data);
-    ASSERT_EQ(loader.loaded.size(), 1u);
-    EXPECT_EQ(loader.loaded[0], QByteArray("RD@\x01\x02", 5));
+    ASSERT_EQ(loadedAnnotations.size(), 1u);
+    EXPECT_EQ(loadedAnnotations[0], QByteArray("RD@\x01\x02", 5));
     Show({{Tag(0x0010, 0x0010), "Doe^John"}});
-    EXPECT_EQ(loader.loaded.size(), 1u);
+    EXPECT_EQ(loadedAnnotations.size(), 1u);
 }
 
 TEST_F(DicomPropertiesTest, DpiAndZoomAreValidDecimalStrings)

@@ -6,6 +6,7 @@
 
 #include "editor/effects/FilterWindow.h"
 #include "editor/effects/Filters.h"
+#include "editor/effects/Geometry.h"
 #include "editor/effects/VectorPaths.h"
 
 #include <gtest/gtest.h>
@@ -160,5 +161,31 @@ TEST_F(VectorPaths, WideDivisionEqualsExactDivisionForEverySumOfTheLargestBuiltI
             finish.row(sums.data(), out.data(), int(sums.size()));
             for (size_t i = 0; i < sums.size(); ++i)
                 ASSERT_EQ(out[i], finishExact(sums[i], bias, divisor)) << divisor << " bias " << bias << " sum " << sums[i];
+        }
+}
+
+TEST_F(VectorPaths, RotationMatchesThePlainLoopsAtAnyAngleCentreAndSize)
+{
+    std::mt19937 rng(30);
+    std::uniform_real_distribution<double> angle(-720, 720);
+    const QSize sizes[] = {{1, 1}, {2, 9}, {17, 3}, {40, 31}, {123, 57}};
+    for (const QSize s : sizes)
+        for (int round = 0; round < 12; ++round) {
+            const QImage src = randomImage(s, rng, 256);
+            std::uniform_int_distribution<int> cx(-s.width(), 2 * s.width()), cy(-s.height(), 2 * s.height());
+            // Whole and half turns give ties in the rounding; others random.
+            const double a = round < 4 ? 45.0 * round : angle(rng);
+            const bool enlarge = round % 2 == 0;
+            const int row = round == 5 ? s.height() / 2 : cy(rng), column = round == 5 ? s.width() / 2 : cx(rng);
+            const auto rotated = [&](bool plain) {
+                std::optional<PlainLoopsOnly> only;
+                if (plain)
+                    only.emplace();
+                QImage out;
+                Rotate(src, out, a, {}, 0x00336699, enlarge, row, column);
+                return out;
+            };
+            ASSERT_EQ(rotated(false), rotated(true)) << a << " degrees about " << column << "," << row << " on "
+                                                     << s.width() << "x" << s.height();
         }
 }

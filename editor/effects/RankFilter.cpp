@@ -132,39 +132,52 @@ constexpr ChannelMasks kChannelMasks;
 // as signed numbers.
 template <Rule R>
 struct ScanState32 {
-    __m256i pick, cur, lo, hi;
+    // taken: 1 + the last tap that became the pick, 0 while none did.
+    __m256i taken, cur, lo, hi;
 
-    [[gnu::target("avx2")]] void start(const uint8_t* centre, int centreTap)
+    [[gnu::target("avx2")]] void start(const uint8_t* centre)
     {
         lo = _mm256_set1_epi8(char(0x80));
         hi = _mm256_set1_epi8(0x7F);
         cur = R == Rule::Minimum   ? hi
               : R == Rule::Maximum ? lo
                                    : _mm256_loadu_si256(reinterpret_cast<const __m256i*>(centre));
-        pick = _mm256_set1_epi8(char(centreTap));
+        taken = _mm256_setzero_si256();
     }
 
+    // The pick: the last tap taken, else the centre.
+    [[gnu::target("avx2")]] __m256i pick(int centreTap) const
+    {
+        const __m256i none = _mm256_cmpeq_epi8(taken, _mm256_setzero_si256());
+        return _mm256_blendv_epi8(_mm256_sub_epi8(taken, _mm256_set1_epi8(1)), _mm256_set1_epi8(char(centreTap)), none);
+    }
+
+    // tap holds 1 + the tap's number; taps rise, so the last one taken is
+    // the largest.
     [[gnu::target("avx2")]] void step(const uint8_t* light, __m256i tap)
     {
         const __m256i f = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(light));
         if constexpr (R == Rule::Minimum) {
             const __m256i take = _mm256_cmpgt_epi8(cur, f);
             cur = _mm256_min_epi8(cur, f);
-            pick = _mm256_blendv_epi8(pick, tap, take);
+            taken = _mm256_max_epu8(taken, _mm256_and_si256(take, tap));
         } else if constexpr (R == Rule::Maximum) {
             const __m256i take = _mm256_cmpgt_epi8(f, cur);
             cur = _mm256_max_epi8(cur, f);
-            pick = _mm256_blendv_epi8(pick, tap, take);
+            taken = _mm256_max_epu8(taken, _mm256_and_si256(take, tap));
         } else {
             // Inside [lo, hi]: the sample is picked, and the interval closes
             // on it from the side it lies on (lo < f < cur raises lo to f,
-            // cur < f < hi lowers hi to f; outside nothing moves).
-            const __m256i inside =
-                _mm256_cmpeq_epi8(_mm256_max_epi8(lo, _mm256_min_epi8(f, hi)), f);
-            lo = _mm256_blendv_epi8(lo, f, _mm256_and_si256(inside, _mm256_cmpgt_epi8(cur, f)));
-            hi = _mm256_blendv_epi8(hi, f, _mm256_and_si256(inside, _mm256_cmpgt_epi8(f, cur)));
+            // cur < f < hi lowers hi to f; outside nothing moves). The
+            // bounds move by min and max: lo = max(lo, min(f, m)) with m
+            // +127 where f < cur and -128 elsewhere (the mask xor 0x80);
+            // below lo or above hi that leaves them as they are.
+            const __m256i inside = _mm256_cmpeq_epi8(_mm256_max_epi8(lo, _mm256_min_epi8(f, hi)), f);
+            const __m256i sign = _mm256_set1_epi8(char(0x80));
+            lo = _mm256_max_epi8(lo, _mm256_min_epi8(f, _mm256_xor_si256(_mm256_cmpgt_epi8(cur, f), sign)));
+            hi = _mm256_min_epi8(hi, _mm256_max_epi8(f, _mm256_xor_si256(_mm256_cmpgt_epi8(f, cur), _mm256_set1_epi8(0x7F))));
             cur = _mm256_blendv_epi8(cur, f, inside);
-            pick = _mm256_blendv_epi8(pick, tap, inside);
+            taken = _mm256_max_epu8(taken, _mm256_and_si256(inside, tap));
         }
     }
 };
@@ -180,15 +193,15 @@ template <Rule R>
         // The last blocks may overlap the ones before; they pick the same again.
         const int a = std::min(x0, end - 32), b = std::min(x0 + 32, end - 32);
         ScanState32<R> first, second;
-        first.start(light[centreTap] + a, centreTap);
-        second.start(light[centreTap] + b, centreTap);
+        first.start(light[centreTap] + a);
+        second.start(light[centreTap] + b);
         for (int t = 0; t < taps; ++t) {
-            const __m256i tap = _mm256_set1_epi8(char(t));
+            const __m256i tap = _mm256_set1_epi8(char(t + 1));
             first.step(light[t] + a, tap);
             second.step(light[t] + b, tap);
         }
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(pick + a), first.pick);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(pick + b), second.pick);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(pick + a), first.pick(centreTap));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(pick + b), second.pick(centreTap));
     }
 }
 

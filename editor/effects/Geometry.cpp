@@ -93,7 +93,7 @@ struct RotateRow {
 // pixel of the source, whose fourth byte lies past the image, and the tail
 // go the plain way. Returns where the plain way starts.
 [[gnu::target("avx2")]] int rotateRow24Avx2(const RotateRow& r, const uint8_t* bits, qsizetype bpl, int w, int h,
-                                            uint32_t background, uint8_t* d, int outW)
+                                            uint32_t background, uint8_t* d, int x0, int x1)
 {
     const __m256d c = _mm256_set1_pd(r.m.c), s = _mm256_set1_pd(r.m.s);
     const __m256d sv = _mm256_set1_pd(r.sv), cv = _mm256_set1_pd(r.cv);
@@ -106,8 +106,8 @@ struct RotateRow {
     const __m256i pack = _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1, //
                                           0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
     const __m256i join = _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 3, 7);
-    int x = 0;
-    for (; x + 8 <= outW; x += 8) {
+    int x = x0;
+    for (; x + 8 <= x1; x += 8) {
         const __m256d u1 = _mm256_add_pd(_mm256_set1_pd(double(r.u0 + 2 * x)), steps);
         const __m256d u2 = _mm256_add_pd(u1, _mm256_set1_pd(8));
         const __m256i col = _mm256_add_epi32(
@@ -138,7 +138,7 @@ struct RotateRow {
 // The vector loop for 24-bit rows where it runs; the plain loop takes over at
 // the pixel it returns.
 template <class Pixel>
-int rotateRowVector(const RotateRow& r, const QImage& in, Pixel background, Pixel* d, int outW)
+int rotateRowVector(const RotateRow& r, const QImage& in, Pixel background, Pixel* d, int x0, int x1)
 {
 #if defined(__x86_64__)
     if constexpr (std::is_same_v<Pixel, Pixel24>) {
@@ -147,15 +147,17 @@ int rotateRowVector(const RotateRow& r, const QImage& in, Pixel background, Pixe
             uint32_t fill = 0;
             std::memcpy(&fill, background.bytes, 3);
             return rotateRow24Avx2(r, in.constBits(), in.bytesPerLine(), in.width(), in.height(), fill,
-                                   reinterpret_cast<uint8_t*>(d), outW);
+                                   reinterpret_cast<uint8_t*>(d), x0, x1);
         }
     }
 #endif
-    (void)r, (void)in, (void)background, (void)d, (void)outW;
-    return 0;
+    (void)r, (void)in, (void)background, (void)d, (void)x1;
+    return x0;
 }
 
 // Nearest-neighbour rotation of Pixel rows; out already has the mapping's size.
+// The output goes in tiles: a tile reads a small patch of the source, where a
+// whole output row walks diagonally through thousands of source rows.
 template <class Pixel>
 void rotatePixels(const QImage& in, QImage& out, const RotateMapping& m, int cx, int cy, Pixel background,
                   const Progress& progress)
@@ -164,18 +166,26 @@ void rotatePixels(const QImage& in, QImage& out, const RotateMapping& m, int cx,
     const int outW = out.width(), outH = out.height();
     const uint8_t* const bits = in.constBits();
     const qsizetype bpl = in.bytesPerLine();
+    constexpr int tileRows = 64, tileColumns = 256;
     const RowProgress report(progress, outH);
-    for (int y = outH - 1; y >= 0; --y) {
-        report(outH - y);
-        const double v = (y - cy - m.oy) * 2.0 + 1;
-        const RotateRow r{m, cx, cy, (-cx - m.ox) * 2 + 1, m.s * v, m.c * v};
-        auto* d = reinterpret_cast<Pixel*>(out.scanLine(y));
-        for (int x = rotateRowVector(r, in, background, d, outW); x < outW; ++x) {
-            const int col = r.column(x), row = r.row(x);
-            if (unsigned(col) < unsigned(w) && unsigned(row) < unsigned(h))
-                d[x] = reinterpret_cast<const Pixel*>(bits + row * bpl)[col];
-            else
-                d[x] = background;
+    for (int top = outH - 1; top >= 0; top -= tileRows) {
+        const int bottom = std::max(top - tileRows + 1, 0);
+        for (int y = top; y >= bottom; --y)
+            report(outH - y);
+        for (int x0 = 0; x0 < outW; x0 += tileColumns) {
+            const int x1 = std::min(x0 + tileColumns, outW);
+            for (int y = top; y >= bottom; --y) {
+                const double v = (y - cy - m.oy) * 2.0 + 1;
+                const RotateRow r{m, cx, cy, (-cx - m.ox) * 2 + 1, m.s * v, m.c * v};
+                auto* d = reinterpret_cast<Pixel*>(out.scanLine(y));
+                for (int x = rotateRowVector(r, in, background, d, x0, x1); x < x1; ++x) {
+                    const int col = r.column(x), row = r.row(x);
+                    if (unsigned(col) < unsigned(w) && unsigned(row) < unsigned(h))
+                        d[x] = reinterpret_cast<const Pixel*>(bits + row * bpl)[col];
+                    else
+                        d[x] = background;
+                }
+            }
         }
     }
 }

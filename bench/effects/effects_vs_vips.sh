@@ -33,10 +33,15 @@ vips_seconds() {
   echo "$best_wall $best_cpu"
 }
 
+# Ours: the best of three repetitions, each the mean CPU time of the calls in
+# a second (the peers below: the best of three single calls).
 declare -A ours_cpu
 while IFS=, read -r name _ _ cpu _; do
-  ours_cpu[$name]=$cpu
-done < <("$bench" --benchmark_format=csv --benchmark_min_time=1 2>/dev/null | grep -E '^"?[A-Za-z0-9]+"?,' | tr -d '"')
+  if [ -z "${ours_cpu[$name]:-}" ] || awk -v a="$cpu" -v b="${ours_cpu[$name]}" 'BEGIN { exit !(a < b) }'; then
+    ours_cpu[$name]=$cpu
+  fi
+done < <("$bench" --benchmark_format=csv --benchmark_min_time=1 --benchmark_repetitions=3 2>/dev/null |
+         grep -E '^"?[A-Za-z0-9]+"?,' | tr -d '"')
 
 declare -A vipscmd=(
   [Filter3x3]="conv $work/in.v $work/out.v $work/k3.mat --precision integer"
@@ -100,7 +105,7 @@ for name, op in ops.items():
 PY
 )
 
-echo "Ours: CPU time of one call (single thread). vips: best of 3, start-up and I/O of 'vips copy' subtracted."
+echo "Ours: CPU time per call (single thread), best of 3 one-second means. vips: best of 3, start-up and I/O of 'vips copy' subtracted."
 echo "OpenCV: best CPU time of 3 calls, cv2.setNumThreads(1)."
 echo "Ratios = our time / peer time (below 1: we are faster); 'best' is against the faster peer."
 printf '%-22s %9s %9s %9s %8s %8s %8s %9s\n' operation "ours MP/s" "vips MP/s" "cv MP/s" "/vips" "/cv" "/best" "vips 2-thr"

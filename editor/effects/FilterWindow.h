@@ -259,52 +259,182 @@ void convolveRows(const Plane3<Sample>& p, int r, std::span<const Tap> taps, int
         run(int64_t(0));
 }
 
+// A kernel by columns: column dx is factor x one of a few base columns, so a
+// row's sums are the sum over the terms of factor x B(x + dx), where B(x) is
+// the base's weighted sum of its rows at column x. Mirroring acts on rows and
+// columns on their own, so this regroups the same integer sum. A kernel of
+// rank one has one base; a symmetric one uses each base on both sides.
+struct ColumnTerms {
+    struct Term {
+        int dx;
+        size_t base;
+        int32_t factor;
+    };
+    std::vector<std::vector<Tap>> bases; // their taps have dx 0
+    std::vector<Term> terms;
+};
+
+ColumnTerms columnTerms(std::span<const Tap> taps, int radius);
+
+// The largest absolute value a base sum or a row sum of the terms can take
+// for samples 0..maxSample.
+int64_t columnTermsBound(const ColumnTerms& terms, int maxSample);
+
+// out[i] = start + the sum over t of weights[t] x in[t][i], for i < n; 16-bit
+// results wrap around modulo 2^16, 32-bit ones must not overflow. AVX2 where
+// enabled.
+void WeightedSums(const uint8_t* const* in, const int32_t* weights, int count, uint16_t* out, int n, uint16_t start);
+void WeightedSums(const uint16_t* const* in, const int32_t* weights, int count, uint16_t* out, int n, uint16_t start);
+void WeightedSums(const uint8_t* const* in, const int32_t* weights, int count, int32_t* out, int n, int32_t start);
+void WeightedSums(const int32_t* const* in, const int32_t* weights, int count, int32_t* out, int n, int32_t start);
+
+// The sums of convolveRowsWith over 8-bit samples as a column pass per base and
+// a row pass over the terms. Acc is int32_t (the caller makes sure
+// columnTermsBound fits) or uint16_t, where each row sum arrives as
+// (sum + start) modulo 2^16: exact when the caller knows the sums lie in
+// -start .. -start + 65535.
+template <class Acc, class RowFn>
+void convolveColumns(const Plane3<uint8_t>& p, int r, const ColumnTerms& ct, Acc start, RowFn&& onRow)
+{
+    const int w = p.width, h = p.height, n = 3 * w;
+    std::vector<std::vector<Acc>> columns(ct.bases.size(), std::vector<Acc>(size_t(n)));
+    std::vector<std::vector<int32_t>> weights;
+    for (const std::vector<Tap>& base : ct.bases) {
+        weights.emplace_back();
+        for (const Tap& t : base)
+            weights.back().push_back(t.k);
+    }
+    std::vector<int32_t> factors;
+    for (const ColumnTerms::Term& t : ct.terms)
+        factors.push_back(t.factor);
+    std::vector<const uint8_t*> rows;
+    std::vector<const Acc*> inputs(ct.terms.size());
+    std::vector<Acc> sums(static_cast<size_t>(n));
+    const int interiorBegin = std::min(r + 1, w), interiorEnd = std::max(w - 1 - r, interiorBegin);
+    for (int y = 0; y < h; ++y) {
+        for (size_t b = 0; b < ct.bases.size(); ++b) {
+            rows.clear();
+            for (const Tap& t : ct.bases[b])
+                rows.push_back(p.row(mirrorIndex(y, t.dy, h, r)));
+            WeightedSums(rows.data(), weights[b].data(), int(rows.size()), columns[b].data(), n, Acc(0));
+        }
+        if (interiorEnd > interiorBegin) {
+            for (size_t t = 0; t < ct.terms.size(); ++t)
+                inputs[t] = columns[ct.terms[t].base].data() + 3 * (interiorBegin + ct.terms[t].dx);
+            WeightedSums(inputs.data(), factors.data(), int(inputs.size()), sums.data() + 3 * interiorBegin,
+                         3 * (interiorEnd - interiorBegin), start);
+        }
+        const auto border = [&](int x) {
+            for (int c = 0; c < 3; ++c) {
+                // Modulo 2^32 first: for 16-bit sums only the low half counts,
+                // and 32-bit ones stay in range.
+                uint32_t s = uint32_t(start);
+                for (const ColumnTerms::Term& t : ct.terms)
+                    s += uint32_t(t.factor) * uint32_t(columns[t.base][size_t(3 * mirrorIndex(x, t.dx, w, r) + c)]);
+                sums[size_t(3 * x + c)] = Acc(s);
+            }
+        };
+        for (int x = 0; x < interiorBegin; ++x)
+            border(x);
+        for (int x = interiorEnd; x < w; ++x)
+            border(x);
+        onRow(y, static_cast<const Acc*>(sums.data()));
+    }
+}
+
 // clamp-trunc(bias + sum / divisor) computed exactly; divisor is not 0.
 uint8_t finishExact(int64_t sum, int64_t bias, int64_t divisor);
 
-// Division by a divisor below 256 as clamp, 32-bit multiply and shift.
-struct Multiply32Steps {
+// The three ways of ByteFinisher as loops the vectoriser can run: clamp
+// (bias + sum) >> shift; clamp, 32-bit multiply and shift (divisors below
+// 256); clamp, 64-bit multiply and shift.
+struct FinishSteps {
     int32_t offset, sign, limit;
     uint32_t multiplier;
     int shift;
 
     template <class Acc>
-    void run(const Acc* sums, uint8_t* out, int n) const
+    void shiftRow(const Acc* sums, uint8_t* out, int n) const
+    {
+        for (int i = 0; i < n; ++i) {
+            const int32_t v = (int32_t(sums[i]) + offset) >> shift;
+            out[i] = uint8_t(v < 0 ? 0 : v > 255 ? 255 : v);
+        }
+    }
+    template <class Acc>
+    void multiply32Row(const Acc* sums, uint8_t* out, int n) const
     {
         for (int i = 0; i < n; ++i) {
             const int32_t v = sign * (int32_t(sums[i]) + offset);
             out[i] = uint8_t((uint32_t(v < 0 ? 0 : v > limit ? limit : v) * multiplier) >> shift);
         }
     }
+    template <class Acc>
+    void multiply64Row(const Acc* sums, uint8_t* out, int n) const
+    {
+        for (int i = 0; i < n; ++i) {
+            const int64_t v = int64_t(sign) * (int64_t(sums[i]) + offset);
+            out[i] = uint8_t((uint64_t(uint32_t(v < 0 ? 0 : v > limit ? limit : v)) * multiplier) >> shift);
+        }
+    }
 };
 
-// Multiply32Steps::run built for AVX2 as well.
-void FinishMultiply32(const int16_t* sums, uint8_t* out, int n, const Multiply32Steps& steps);
-void FinishMultiply32(const int32_t* sums, uint8_t* out, int n, const Multiply32Steps& steps);
+// FinishSteps' loops, built for AVX2 as well.
+void FinishShift(const int16_t* sums, uint8_t* out, int n, const FinishSteps& steps);
+void FinishShift(const uint16_t* sums, uint8_t* out, int n, const FinishSteps& steps);
+void FinishShift(const int32_t* sums, uint8_t* out, int n, const FinishSteps& steps);
+void FinishMultiply32(const int16_t* sums, uint8_t* out, int n, const FinishSteps& steps);
+void FinishMultiply32(const uint16_t* sums, uint8_t* out, int n, const FinishSteps& steps);
+void FinishMultiply32(const int32_t* sums, uint8_t* out, int n, const FinishSteps& steps);
+void FinishMultiply64(const int16_t* sums, uint8_t* out, int n, const FinishSteps& steps);
+void FinishMultiply64(const uint16_t* sums, uint8_t* out, int n, const FinishSteps& steps);
+void FinishMultiply64(const int32_t* sums, uint8_t* out, int n, const FinishSteps& steps);
+
+// Bytes from sums 0..65535 of a divisor 1..257: n = min(sum + add - sub,
+// limit) with 16-bit saturation, then n x multiplier >> (16 + extraShift)
+// (n itself when identity).
+struct NarrowFinish {
+    uint16_t add, sub, limit, multiplier;
+    int extraShift;
+    bool identity;
+};
+
+// With AVX2 enabled and n >= 16 these write the bytes and return true.
+bool FinishNarrow(const uint16_t* sums, uint8_t* out, int n, const NarrowFinish& finish);
+bool FinishMultiply(const int32_t* sums, uint8_t* out, int n, const FinishSteps& steps);
 
 // Turns rows of channel sums in minSum..maxSum into bytes, equal to
 // finishExact: a shift for power-of-two divisors, a multiply and shift for
 // other divisors below 2^22 (in 32 bits below 256), else exact division.
+// With a sumOffset, the sums handed over are the true sums less sumOffset.
 class ByteFinisher {
 public:
-    ByteFinisher(int64_t minSum, int64_t maxSum, qint32 bias, qint32 divisor);
+    ByteFinisher(int64_t minSum, int64_t maxSum, qint32 bias, qint32 divisor, int64_t sumOffset = 0);
 
     template <class Acc>
     void row(const Acc* sums, uint8_t* out, int n) const
     {
+        const FinishSteps steps{int32_t(offset_), int32_t(sign_), int32_t(limit_), multiplier_, shift_};
+        if constexpr (std::is_same_v<Acc, uint16_t>) {
+            if (narrow_ && FinishNarrow(sums, out, n, *narrow_))
+                return;
+        }
+        if constexpr (std::is_same_v<Acc, int32_t>) {
+            if (mode_ == Multiply && fitsSteps_ && FinishMultiply(sums, out, n, steps))
+                return;
+        }
+        if constexpr (!std::is_same_v<Acc, int64_t>) {
+            if (mode_ == Shift)
+                return FinishShift(sums, out, n, steps);
+            if (mode_ == Multiply32)
+                return FinishMultiply32(sums, out, n, steps);
+            if (mode_ == Multiply && fitsSteps_)
+                return FinishMultiply64(sums, out, n, steps);
+        }
         if (mode_ == Shift) {
-            const int s = shift_;
-            const int32_t offset = int32_t(offset_);
-            for (int i = 0; i < n; ++i) {
-                const int32_t v = (int32_t(sums[i]) + offset) >> s;
-                out[i] = uint8_t(v < 0 ? 0 : v > 255 ? 255 : v);
-            }
+            steps.shiftRow(sums, out, n);
         } else if (mode_ == Multiply32) {
-            const Multiply32Steps steps{int32_t(offset_), int32_t(sign_), int32_t(limit_), multiplier_, shift_};
-            if constexpr (std::is_same_v<Acc, int64_t>)
-                steps.run(sums, out, n);
-            else
-                FinishMultiply32(sums, out, n, steps);
+            steps.multiply32Row(sums, out, n);
         } else if (mode_ == Multiply) {
             const int64_t offset = offset_, sign = sign_, limit = limit_;
             const uint64_t m = multiplier_;
@@ -315,7 +445,7 @@ public:
             }
         } else {
             for (int i = 0; i < n; ++i)
-                out[i] = finishExact(sums[i], bias_, divisor_);
+                out[i] = finishExact(int64_t(sums[i]) + sumOffset_, bias_, divisor_);
         }
     }
 
@@ -323,9 +453,12 @@ private:
     enum Mode { Exact, Shift, Multiply32, Multiply };
     Mode mode_ = Exact;
     qint32 bias_, divisor_;
+    int64_t sumOffset_;
     int shift_ = 0;
     int64_t offset_ = 0, sign_ = 1, limit_ = 0;
     uint32_t multiplier_ = 0;
+    bool fitsSteps_ = false; // offset and limit fit FinishSteps' 32 bits
+    std::optional<NarrowFinish> narrow_;
 };
 
 // The rank ("static") filter with window 3, 5 or 7.

@@ -3,6 +3,7 @@
 #include "ColorSpace.h"
 #include "FilterWindow.h"
 #include "PixelAccess.h"
+#include "VectorPaths.h"
 
 #include <bit>
 #include <cstring>
@@ -117,24 +118,38 @@ void linearRGB(const QImage& in, QImage& out, const TGraphicFilter& f, int r, st
                ChannelFlags flags, const RowProgress& report)
 {
     const auto [lo, hi] = sumRange(taps, 255);
-    const ByteFinisher finish(lo, hi, f.Bias, f.Divisor);
     const bool all = flags.first && flags.second && flags.third;
     // Channel byte offsets of red, green and blue.
     const int channel[3] = {kRed, kGreen, kBlue};
     const int n = 3 * in.width();
     const Plane3<uint8_t> plane{in.constBits(), in.bytesPerLine(), in.width(), in.height()};
-    convolveRows(plane, r, taps, 255, [&](int y, const auto* sums) {
-        report(y);
-        uint8_t* d = out.scanLine(y);
-        finish.row(sums, d, n);
-        if (all)
+    const auto writeRows = [&](const ByteFinisher& finish) {
+        return [&](int y, const auto* sums) {
+            report(y);
+            uint8_t* d = out.scanLine(y);
+            finish.row(sums, d, n);
+            if (all)
+                return;
+            const uint8_t* s = in.constScanLine(y);
+            for (int c = 0; c < 3; ++c)
+                if (!flags[c])
+                    for (int i = channel[c]; i < n; i += 3)
+                        d[i] = s[i];
+        };
+    };
+    if (Avx2Enabled()) {
+        const ColumnTerms ct = columnTerms(taps, r);
+        if (hi - lo <= std::numeric_limits<uint16_t>::max()) {
+            // Sums less lo fit 16 bits, so they are exact modulo 2^16.
+            convolveColumns(plane, r, ct, uint16_t(-lo), writeRows(ByteFinisher(0, hi - lo, f.Bias, f.Divisor, lo)));
             return;
-        const uint8_t* s = in.constScanLine(y);
-        for (int c = 0; c < 3; ++c)
-            if (!flags[c])
-                for (int i = channel[c]; i < n; i += 3)
-                    d[i] = s[i];
-    });
+        }
+        if (columnTermsBound(ct, 255) <= std::numeric_limits<int32_t>::max()) {
+            convolveColumns(plane, r, ct, int32_t(0), writeRows(ByteFinisher(lo, hi, f.Bias, f.Divisor)));
+            return;
+        }
+    }
+    convolveRows(plane, r, taps, 255, writeRows(ByteFinisher(lo, hi, f.Bias, f.Divisor)));
 }
 
 // Hue, saturation and value/lightness as three interleaved 16-bit samples.
@@ -245,17 +260,50 @@ uint8_t finishExact(int64_t sum, int64_t bias, int64_t divisor)
     return uint8_t(std::min<int64_t>(n / divisor, 255));
 }
 
-ByteFinisher::ByteFinisher(int64_t minSum, int64_t maxSum, qint32 bias, qint32 divisor)
-    : bias_(bias), divisor_(divisor)
+namespace {
+
+// 16-bit steps for sums 0..65535: the numerator n = sum + offset clamped to
+// 0..255 d in saturating 16-bit arithmetic, and floor(n / d) as
+// n x m >> s. With e = m d - 2^s (0 <= e < d) and n = q d + k, n m / 2^s =
+// n / d + n e / (d 2^s), which stays below q + 1 for every n up to 255 d
+// when 255 d e < 2^s: the first s with a 16-bit m that passes is taken.
+std::optional<NarrowFinish> narrowFinish(int64_t offset, qint32 divisor)
 {
-    const int64_t biasTimesDivisor = int64_t(bias) * divisor;
+    NarrowFinish f{};
+    const int64_t d = divisor, limit = 255 * d;
+    f.add = uint16_t(std::clamp<int64_t>(offset, 0, 65535));
+    f.sub = uint16_t(std::clamp<int64_t>(-offset, 0, 65535));
+    f.limit = uint16_t(limit);
+    if (d == 1) {
+        f.identity = true;
+        return f;
+    }
+    for (int s = 16; s < 32; ++s) {
+        const int64_t m = ((int64_t(1) << s) + d - 1) / d;
+        if (m > 65535)
+            break;
+        if (limit * (m * d - (int64_t(1) << s)) < (int64_t(1) << s)) {
+            f.multiplier = uint16_t(m);
+            f.extraShift = s - 16;
+            return f;
+        }
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+ByteFinisher::ByteFinisher(int64_t minSum, int64_t maxSum, qint32 bias, qint32 divisor, int64_t sumOffset)
+    : bias_(bias), divisor_(divisor), sumOffset_(sumOffset)
+{
+    const int64_t offset = int64_t(bias) * divisor + sumOffset;
     const uint32_t magnitude = uint32_t(std::abs(int64_t(divisor)));
-    const bool fits32 = minSum + biasTimesDivisor > std::numeric_limits<int32_t>::min() &&
-                        maxSum + biasTimesDivisor <= std::numeric_limits<int32_t>::max();
+    const bool fits32 = minSum + offset > std::numeric_limits<int32_t>::min() &&
+                        maxSum + offset <= std::numeric_limits<int32_t>::max();
     if (divisor > 0 && std::has_single_bit(uint32_t(divisor)) && fits32) {
         mode_ = Shift;
         shift_ = std::countr_zero(uint32_t(divisor));
-        offset_ = biasTimesDivisor;
+        offset_ = offset;
     } else if (magnitude != 0 && magnitude < (1u << 22)) {
         // Numerators are limited to 0..255 d first. With m = ceil(2^s / d) the
         // error of n * m / 2^s against n / d is below n * d / 2^s < 1 / d when
@@ -263,14 +311,17 @@ ByteFinisher::ByteFinisher(int64_t minSum, int64_t maxSum, qint32 bias, qint32 d
         // 32 bits for d < 2^22.
         mode_ = Multiply;
         sign_ = divisor < 0 ? -1 : 1;
-        offset_ = biasTimesDivisor;
+        offset_ = offset;
         limit_ = 255 * int64_t(magnitude);
         shift_ = 8 + 2 * std::bit_width(magnitude);
         multiplier_ = uint32_t(((uint64_t(1) << shift_) + magnitude - 1) / magnitude);
+        fitsSteps_ = fits32 && std::abs(offset) <= std::numeric_limits<int32_t>::max();
         // Below 256, s <= 24 and n * m <= 255 (2^s + d - 1) < 2^32.
         if (magnitude < 256 && fits32)
             mode_ = Multiply32;
     }
+    if (minSum >= 0 && maxSum <= 65535 && divisor >= 1 && divisor <= 257)
+        narrow_ = narrowFinish(offset, divisor);
 }
 
 std::vector<Tap> kernelTaps(const TEffectMatrix& matrix, int radius)
@@ -281,6 +332,52 @@ std::vector<Tap> kernelTaps(const TEffectMatrix& matrix, int radius)
             if (const qint32 k = matrix[MatrixIndex(dy, dx)])
                 taps.push_back({dy, dx, k});
     return taps;
+}
+
+ColumnTerms columnTerms(std::span<const Tap> taps, int radius)
+{
+    ColumnTerms ct;
+    for (int dx = -radius; dx <= radius; ++dx) {
+        std::vector<Tap> column;
+        int64_t common = 0;
+        for (const Tap& t : taps)
+            if (t.dx == dx) {
+                column.push_back({t.dy, 0, t.k});
+                common = std::gcd(common, int64_t(t.k));
+            }
+        if (column.empty())
+            continue;
+        // The base is the column over its common factor, signed so that its
+        // first weight is positive: equal shapes then share a base.
+        const int64_t factor = column.front().k < 0 ? -common : common;
+        for (Tap& t : column)
+            t.k = qint32(t.k / factor);
+        const auto same = [&](const std::vector<Tap>& base) {
+            return std::equal(base.begin(), base.end(), column.begin(), column.end(),
+                              [](const Tap& a, const Tap& b) { return a.dy == b.dy && a.k == b.k; });
+        };
+        auto found = std::find_if(ct.bases.begin(), ct.bases.end(), same);
+        if (found == ct.bases.end())
+            found = ct.bases.insert(ct.bases.end(), std::move(column));
+        ct.terms.push_back({dx, size_t(found - ct.bases.begin()), int32_t(factor)});
+    }
+    return ct;
+}
+
+int64_t columnTermsBound(const ColumnTerms& ct, int maxSample)
+{
+    std::vector<int64_t> baseBound;
+    int64_t largest = 0, total = 0;
+    for (const std::vector<Tap>& base : ct.bases) {
+        int64_t b = 0;
+        for (const Tap& t : base)
+            b += std::abs(int64_t(t.k)) * maxSample;
+        baseBound.push_back(b);
+        largest = std::max(largest, b);
+    }
+    for (const ColumnTerms::Term& t : ct.terms)
+        total += std::abs(int64_t(t.factor)) * baseBound[t.base];
+    return std::max(largest, total);
 }
 
 std::optional<SeparableKernel> separate(std::span<const Tap> taps, int radius)

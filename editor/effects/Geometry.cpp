@@ -1,6 +1,7 @@
 #include "Geometry.h"
 
 #include "PixelAccess.h"
+#include "VectorPaths.h"
 
 #include <QPainter>
 
@@ -9,6 +10,10 @@
 #include <cstring>
 #include <numbers>
 #include <vector>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 namespace effects {
 
@@ -62,7 +67,97 @@ struct Pixel24 {
 };
 static_assert(sizeof(Pixel24) == 3);
 
+// The source pixel of output pixel x in a row (v = 2 (y - cy - oy) + 1, sv =
+// s v, cv = c v): rounded half to even, then halved towards zero.
+struct RotateRow {
+    const RotateMapping& m;
+    int cx, cy, u0;
+    double sv, cv;
+    int column(int x) const { return cx + (int(roundEven(m.c * (u0 + 2 * x) - sv)) - 1) / 2; }
+    int row(int x) const { return cy + (int(roundEven(m.s * (u0 + 2 * x) + cv)) - 1) / 2; }
+};
+
+#if defined(__x86_64__)
+
+// (roundEven(v) - 1) / 2 of four doubles, the division truncating as in C++.
+[[gnu::target("avx2")]] inline __m128i halfIndex(__m256d v)
+{
+    const __m256d magic = _mm256_set1_pd(6755399441055744.0);
+    const __m128i t = _mm_sub_epi32(_mm256_cvttpd_epi32(_mm256_sub_pd(_mm256_add_pd(v, magic), magic)),
+                                    _mm_set1_epi32(1));
+    return _mm_srai_epi32(_mm_add_epi32(t, _mm_srli_epi32(t, 31)), 1);
+}
+
+// Output pixels 0 .. outW - 1 of a 24-bit row, eight at a time: the same
+// doubles as RotateRow, then one gather of four bytes per pixel. The last
+// pixel of the source, whose fourth byte lies past the image, and the tail
+// go the plain way. Returns where the plain way starts.
+[[gnu::target("avx2")]] int rotateRow24Avx2(const RotateRow& r, const uint8_t* bits, qsizetype bpl, int w, int h,
+                                            uint32_t background, uint8_t* d, int x0, int x1)
+{
+    const __m256d c = _mm256_set1_pd(r.m.c), s = _mm256_set1_pd(r.m.s);
+    const __m256d sv = _mm256_set1_pd(r.sv), cv = _mm256_set1_pd(r.cv);
+    const __m256d steps = _mm256_setr_pd(0, 2, 4, 6);
+    const __m256i cx = _mm256_set1_epi32(r.cx), cy = _mm256_set1_epi32(r.cy);
+    const __m256i width = _mm256_set1_epi32(w), height = _mm256_set1_epi32(h), none = _mm256_set1_epi32(-1);
+    const __m256i stride = _mm256_set1_epi32(int32_t(bpl)), three = _mm256_set1_epi32(3);
+    const __m256i lastColumn = _mm256_set1_epi32(w - 1), lastRow = _mm256_set1_epi32(h - 1);
+    const __m256i fill = _mm256_set1_epi32(int32_t(background));
+    const __m256i pack = _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1, //
+                                          0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
+    const __m256i join = _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 3, 7);
+    int x = x0;
+    for (; x + 8 <= x1; x += 8) {
+        const __m256d u1 = _mm256_add_pd(_mm256_set1_pd(double(r.u0 + 2 * x)), steps);
+        const __m256d u2 = _mm256_add_pd(u1, _mm256_set1_pd(8));
+        const __m256i col = _mm256_add_epi32(
+            cx, _mm256_setr_m128i(halfIndex(_mm256_sub_pd(_mm256_mul_pd(c, u1), sv)),
+                                  halfIndex(_mm256_sub_pd(_mm256_mul_pd(c, u2), sv))));
+        const __m256i row = _mm256_add_epi32(
+            cy, _mm256_setr_m128i(halfIndex(_mm256_add_pd(_mm256_mul_pd(s, u1), cv)),
+                                  halfIndex(_mm256_add_pd(_mm256_mul_pd(s, u2), cv))));
+        const __m256i inside = _mm256_and_si256(
+            _mm256_and_si256(_mm256_cmpgt_epi32(width, col), _mm256_cmpgt_epi32(col, none)),
+            _mm256_and_si256(_mm256_cmpgt_epi32(height, row), _mm256_cmpgt_epi32(row, none)));
+        const __m256i last = _mm256_and_si256(_mm256_cmpeq_epi32(col, lastColumn), _mm256_cmpeq_epi32(row, lastRow));
+        if (!_mm256_testz_si256(inside, last))
+            break;
+        const __m256i at = _mm256_add_epi32(_mm256_mullo_epi32(row, stride), _mm256_mullo_epi32(col, three));
+        const __m256i px =
+            _mm256_mask_i32gather_epi32(fill, reinterpret_cast<const int*>(bits), at, inside, 1);
+        const __m256i packed = _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(px, pack), join);
+        uint8_t* out = d + 3 * x;
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm256_castsi256_si128(packed));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 16), _mm256_extracti128_si256(packed, 1));
+    }
+    return x;
+}
+
+#endif
+
+// The vector loop for 24-bit rows where it runs; the plain loop takes over at
+// the pixel it returns.
+template <class Pixel>
+int rotateRowVector(const RotateRow& r, const QImage& in, Pixel background, Pixel* d, int x0, int x1)
+{
+#if defined(__x86_64__)
+    if constexpr (std::is_same_v<Pixel, Pixel24>) {
+        // Offsets are 32-bit.
+        if (Avx2Enabled() && in.sizeInBytes() < (qsizetype(1) << 31)) {
+            uint32_t fill = 0;
+            std::memcpy(&fill, background.bytes, 3);
+            return rotateRow24Avx2(r, in.constBits(), in.bytesPerLine(), in.width(), in.height(), fill,
+                                   reinterpret_cast<uint8_t*>(d), x0, x1);
+        }
+    }
+#endif
+    (void)r, (void)in, (void)background, (void)d, (void)x1;
+    return x0;
+}
+
 // Nearest-neighbour rotation of Pixel rows; out already has the mapping's size.
+// The output goes in tiles: a tile reads a small patch of the source, where a
+// whole output row walks diagonally through thousands of source rows.
 template <class Pixel>
 void rotatePixels(const QImage& in, QImage& out, const RotateMapping& m, int cx, int cy, Pixel background,
                   const Progress& progress)
@@ -71,26 +166,26 @@ void rotatePixels(const QImage& in, QImage& out, const RotateMapping& m, int cx,
     const int outW = out.width(), outH = out.height();
     const uint8_t* const bits = in.constBits();
     const qsizetype bpl = in.bytesPerLine();
-    std::vector<int> columns(outW), rows(outW);
+    constexpr int tileRows = 64, tileColumns = 256;
     const RowProgress report(progress, outH);
-    for (int y = outH - 1; y >= 0; --y) {
-        report(outH - y);
-        const double v = (y - cy - m.oy) * 2.0 + 1;
-        const double sv = m.s * v, cv = m.c * v;
-        const int u0 = (-cx - m.ox) * 2 + 1;
-        int* col = columns.data();
-        int* row = rows.data();
-        for (int x = 0; x < outW; ++x) {
-            const double u = u0 + 2 * x;
-            col[x] = cx + (int(roundEven(m.c * u - sv)) - 1) / 2;
-            row[x] = cy + (int(roundEven(m.s * u + cv)) - 1) / 2;
-        }
-        auto* d = reinterpret_cast<Pixel*>(out.scanLine(y));
-        for (int x = 0; x < outW; ++x) {
-            if (unsigned(col[x]) < unsigned(w) && unsigned(row[x]) < unsigned(h))
-                d[x] = reinterpret_cast<const Pixel*>(bits + row[x] * bpl)[col[x]];
-            else
-                d[x] = background;
+    for (int top = outH - 1; top >= 0; top -= tileRows) {
+        const int bottom = std::max(top - tileRows + 1, 0);
+        for (int y = top; y >= bottom; --y)
+            report(outH - y);
+        for (int x0 = 0; x0 < outW; x0 += tileColumns) {
+            const int x1 = std::min(x0 + tileColumns, outW);
+            for (int y = top; y >= bottom; --y) {
+                const double v = (y - cy - m.oy) * 2.0 + 1;
+                const RotateRow r{m, cx, cy, (-cx - m.ox) * 2 + 1, m.s * v, m.c * v};
+                auto* d = reinterpret_cast<Pixel*>(out.scanLine(y));
+                for (int x = rotateRowVector(r, in, background, d, x0, x1); x < x1; ++x) {
+                    const int col = r.column(x), row = r.row(x);
+                    if (unsigned(col) < unsigned(w) && unsigned(row) < unsigned(h))
+                        d[x] = reinterpret_cast<const Pixel*>(bits + row * bpl)[col];
+                    else
+                        d[x] = background;
+                }
+            }
         }
     }
 }

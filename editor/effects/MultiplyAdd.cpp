@@ -29,16 +29,21 @@ __attribute__((target_clones("avx2", "default"))) void MultiplyAdd(int32_t* acc,
         acc[i] += k * s[i];
 }
 
-__attribute__((target_clones("avx2", "default"))) void FinishMultiply32(const int16_t* sums, uint8_t* out, int n,
-                                                                        const Multiply32Steps& steps)
-{
-    steps.run(sums, out, n);
-}
+#define FINISH_LOOP(name, Acc, loop)                                                                         \
+    __attribute__((target_clones("avx2", "default"))) void name(const Acc* sums, uint8_t* out, int n,          \
+                                                                const FinishSteps& steps)                      \
+    {                                                                                                          \
+        steps.loop(sums, out, n);                                                                              \
+    }
 
-__attribute__((target_clones("avx2", "default"))) void FinishMultiply32(const int32_t* sums, uint8_t* out, int n,
-                                                                        const Multiply32Steps& steps)
-{
-    steps.run(sums, out, n);
-}
+FINISH_LOOP(FinishShift, int16_t, shiftRow)
+FINISH_LOOP(FinishShift, uint16_t, shiftRow)
+FINISH_LOOP(FinishShift, int32_t, shiftRow)
+FINISH_LOOP(FinishMultiply32, int16_t, multiply32Row)
+FINISH_LOOP(FinishMultiply32, uint16_t, multiply32Row)
+FINISH_LOOP(FinishMultiply32, int32_t, multiply32Row)
+FINISH_LOOP(FinishMultiply64, int16_t, multiply64Row)
+FINISH_LOOP(FinishMultiply64, uint16_t, multiply64Row)
+FINISH_LOOP(FinishMultiply64, int32_t, multiply64Row)
 
 } // namespace effects::detail

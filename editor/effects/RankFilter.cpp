@@ -1,10 +1,19 @@
 // Rank ("static") filters: each pixel takes the sample of its window picked by
 // the lightness rule of the filter's name.
+//
+// The median rule is no order statistic: it narrows an interval in scan order
+// and ends on the last sample that fell inside it, so the window cannot be
+// sorted. The AVX2 loops run that same scan for 32 pixels at once, with the
+// rule's comparisons as byte masks.
 
 #include "FilterWindow.h"
 #include "PixelAccess.h"
+#include "VectorPaths.h"
 
-#include <cstring>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 namespace effects::detail {
 
@@ -12,105 +21,348 @@ namespace {
 
 enum class Rule { Minimum, Maximum, Median };
 
-// Per-pixel state while the window is scanned: the pick (a window position)
-// and the rule's running values.
-struct ScanRow {
-    std::vector<uint8_t> pick, cur, lo, hi;
-    explicit ScanRow(int w) : pick(w), cur(w), lo(w), hi(w) {}
-};
-
-// Branch-free byte selection (mask 0xFF or 0): written this way the loops over
-// a row vectorise.
-inline uint8_t mask(bool condition) { return uint8_t(-uint8_t(condition)); }
-inline uint8_t select(uint8_t m, uint8_t a, uint8_t b) { return uint8_t((a & m) | (b & ~m)); }
-
-template <Rule R>
-inline void step(uint8_t f, uint8_t t, uint8_t& pick, uint8_t& cur, uint8_t& lo, uint8_t& hi)
-{
-    uint8_t take;
-    if constexpr (R == Rule::Minimum) {
-        take = mask(f < cur);
-    } else if constexpr (R == Rule::Maximum) {
-        take = mask(f > cur);
-    } else {
-        lo = select(mask((lo < f) & (f < cur)), f, lo);
-        hi = select(mask((cur < f) & (f < hi)), f, hi);
-        take = mask((lo <= f) & (f <= hi));
-    }
-    cur = select(take, f, cur);
-    pick = select(take, t, pick);
-}
-
 struct Offset {
     int dy, dx;
+};
+
+// Lightness samples are stored xor 0x80 on the AVX2 path, where bytes compare
+// as signed numbers; xor with the store's bias gives the lightness back.
+struct LightnessStore {
+    uint8_t bias;
+};
+
+template <Rule R>
+struct ScanState {
+    uint8_t pick, cur, lo = 0, hi = 255;
+    explicit ScanState(uint8_t centreTap, uint8_t centre)
+        : pick(centreTap), cur(R == Rule::Minimum ? 255 : R == Rule::Maximum ? 0 : centre)
+    {
+    }
+    void step(uint8_t f, uint8_t tap)
+    {
+        bool take;
+        if constexpr (R == Rule::Minimum) {
+            take = f < cur;
+        } else if constexpr (R == Rule::Maximum) {
+            take = f > cur;
+        } else {
+            if (lo < f && f < cur)
+                lo = f;
+            if (cur < f && f < hi)
+                hi = f;
+            take = lo <= f && f <= hi;
+        }
+        if (take) {
+            cur = f;
+            pick = tap;
+        }
+    }
+};
+
+// The plain scan of one pixel's window; light[t] is the row of tap t.
+template <Rule R>
+uint8_t pickAt(const uint8_t* const* light, std::span<const Offset> window, int x, int w, int r, uint8_t bias)
+{
+    const uint8_t centreTap = uint8_t(window.size() / 2);
+    ScanState<R> s(centreTap, uint8_t(light[centreTap][x] ^ bias));
+    for (size_t t = 0; t < window.size(); ++t)
+        s.step(uint8_t(light[t][mirrorIndex(x, window[t].dx, w, r)] ^ bias), uint8_t(t));
+    return s.pick;
+}
+
+void lightnessRowPlain(const uint8_t* s, uint8_t* l, int w)
+{
+    for (int x = 0; x < w; ++x, s += 3)
+        l[x] = uint8_t(lightness(s[kRed], s[kGreen], s[kBlue]));
+}
+
+#if defined(__x86_64__)
+
+// pshufb masks that gather channel k of 16 pixels from the 16-byte part j of
+// their 48 bytes (other positions zero).
+struct ChannelMasks {
+    alignas(32) uint8_t m[3][3][32];
+    constexpr ChannelMasks() : m{}
+    {
+        for (int k = 0; k < 3; ++k)
+            for (int j = 0; j < 3; ++j)
+                for (int i = 0; i < 32; ++i) {
+                    const int pos = 3 * (i % 16) + k;
+                    m[k][j][i] = pos / 16 == j ? uint8_t(pos % 16) : uint8_t(0x80);
+                }
+    }
+};
+constexpr ChannelMasks kChannelMasks;
+
+[[gnu::target("avx2")]] inline __m256i load2x128(const uint8_t* low, const uint8_t* high)
+{
+    return _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(low))),
+                                   _mm_loadu_si128(reinterpret_cast<const __m128i*>(high)), 1);
+}
+
+// Lightness xor 0x80 of a row of 24-bit pixels.
+[[gnu::target("avx2")]] void lightnessRowAvx2(const uint8_t* s, uint8_t* l, int w)
+{
+    __m256i mask[3][3];
+    for (int k = 0; k < 3; ++k)
+        for (int j = 0; j < 3; ++j)
+            mask[k][j] = _mm256_load_si256(reinterpret_cast<const __m256i*>(kChannelMasks.m[k][j]));
+    const __m256i one = _mm256_set1_epi8(1), sign = _mm256_set1_epi8(char(0x80));
+    int x = 0;
+    for (; x + 32 <= w; x += 32) {
+        // Each 128-bit lane takes 16 pixels: the low lane pixels x.., the high x + 16..
+        const uint8_t* p = s + 3 * x;
+        const __m256i part[3] = {load2x128(p, p + 48), load2x128(p + 16, p + 64), load2x128(p + 32, p + 80)};
+        __m256i c[3];
+        for (int k = 0; k < 3; ++k)
+            c[k] = _mm256_or_si256(_mm256_or_si256(_mm256_shuffle_epi8(part[0], mask[k][0]),
+                                                   _mm256_shuffle_epi8(part[1], mask[k][1])),
+                                   _mm256_shuffle_epi8(part[2], mask[k][2]));
+        const __m256i mx = _mm256_max_epu8(_mm256_max_epu8(c[0], c[1]), c[2]);
+        const __m256i mn = _mm256_min_epu8(_mm256_min_epu8(c[0], c[1]), c[2]);
+        // (mx + mn) / 2 rounded down: the rounding-up average less the odd bit.
+        const __m256i half = _mm256_sub_epi8(_mm256_avg_epu8(mx, mn), _mm256_and_si256(_mm256_xor_si256(mx, mn), one));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(l + x), _mm256_xor_si256(half, sign));
+    }
+    for (; x < w; ++x)
+        l[x] = uint8_t(lightness(s[3 * x + kRed], s[3 * x + kGreen], s[3 * x + kBlue]) ^ 0x80);
+}
+
+// The rule's state for 32 pixels, lightness xor 0x80 so that bytes compare
+// as signed numbers.
+template <Rule R>
+struct ScanState32 {
+    // taken: 1 + the last tap that became the pick, 0 while none did.
+    __m256i taken, cur, lo, hi;
+
+    [[gnu::target("avx2")]] void start(const uint8_t* centre)
+    {
+        lo = _mm256_set1_epi8(char(0x80));
+        hi = _mm256_set1_epi8(0x7F);
+        cur = R == Rule::Minimum   ? hi
+              : R == Rule::Maximum ? lo
+                                   : _mm256_loadu_si256(reinterpret_cast<const __m256i*>(centre));
+        taken = _mm256_setzero_si256();
+    }
+
+    // The pick: the last tap taken, else the centre.
+    [[gnu::target("avx2")]] __m256i pick(int centreTap) const
+    {
+        const __m256i none = _mm256_cmpeq_epi8(taken, _mm256_setzero_si256());
+        return _mm256_blendv_epi8(_mm256_sub_epi8(taken, _mm256_set1_epi8(1)), _mm256_set1_epi8(char(centreTap)), none);
+    }
+
+    // tap holds 1 + the tap's number; taps rise, so the last one taken is
+    // the largest.
+    [[gnu::target("avx2")]] void step(const uint8_t* light, __m256i tap)
+    {
+        const __m256i f = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(light));
+        if constexpr (R == Rule::Minimum) {
+            const __m256i take = _mm256_cmpgt_epi8(cur, f);
+            cur = _mm256_min_epi8(cur, f);
+            taken = _mm256_max_epu8(taken, _mm256_and_si256(take, tap));
+        } else if constexpr (R == Rule::Maximum) {
+            const __m256i take = _mm256_cmpgt_epi8(f, cur);
+            cur = _mm256_max_epi8(cur, f);
+            taken = _mm256_max_epu8(taken, _mm256_and_si256(take, tap));
+        } else {
+            // Inside [lo, hi]: the sample is picked, and the interval closes
+            // on it from the side it lies on (lo < f < cur raises lo to f,
+            // cur < f < hi lowers hi to f; outside nothing moves). The
+            // bounds move by min and max: lo = max(lo, min(f, m)) with m
+            // +127 where f < cur and -128 elsewhere (the mask xor 0x80);
+            // below lo or above hi that leaves them as they are.
+            const __m256i inside = _mm256_cmpeq_epi8(_mm256_max_epi8(lo, _mm256_min_epi8(f, hi)), f);
+            const __m256i sign = _mm256_set1_epi8(char(0x80));
+            lo = _mm256_max_epi8(lo, _mm256_min_epi8(f, _mm256_xor_si256(_mm256_cmpgt_epi8(cur, f), sign)));
+            hi = _mm256_min_epi8(hi, _mm256_max_epi8(f, _mm256_xor_si256(_mm256_cmpgt_epi8(f, cur), _mm256_set1_epi8(0x7F))));
+            cur = _mm256_blendv_epi8(cur, f, inside);
+            taken = _mm256_max_epu8(taken, _mm256_and_si256(inside, tap));
+        }
+    }
+};
+
+// Picks of pixels begin .. end - 1 (at least 32, no mirrored columns);
+// light[t] is tap t's row already moved by its dx, stored xor 0x80. Two
+// blocks of 32 run side by side, as each one's scan is a chain of steps.
+template <Rule R>
+[[gnu::target("avx2")]] void scanAvx2(const uint8_t* const* light, int taps, int begin, int end, uint8_t* pick)
+{
+    const int centreTap = taps / 2;
+    for (int x0 = begin; x0 < end; x0 += 64) {
+        // The last blocks may overlap the ones before; they pick the same again.
+        const int a = std::min(x0, end - 32), b = std::min(x0 + 32, end - 32);
+        ScanState32<R> first, second;
+        first.start(light[centreTap] + a);
+        second.start(light[centreTap] + b);
+        for (int t = 0; t < taps; ++t) {
+            const __m256i tap = _mm256_set1_epi8(char(t + 1));
+            first.step(light[t] + a, tap);
+            second.step(light[t] + b, tap);
+        }
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(pick + a), first.pick(centreTap));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(pick + b), second.pick(centreTap));
+    }
+}
+
+// d[x] = the picked pixel for x in begin .. end - 1 (at least 8, no mirrored
+// columns); offset[t] is where tap t's sample of pixel 0 lies from base.
+[[gnu::target("avx2")]] void copyPicksAvx2(const uint8_t* base, const int32_t* offset, int taps, const uint8_t* pick,
+                                           int begin, int end, uint8_t* d)
+{
+    // The offsets in registers, eight to a table, looked up by permutation.
+    __m256i table[7];
+    const int tables = (taps + 7) / 8;
+    for (int k = 0; k < tables; ++k)
+        table[k] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(offset + 8 * k));
+    const __m256i three = _mm256_set1_epi32(3);
+    const __m256i lanes = _mm256_mullo_epi32(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7), three);
+    // Blue, green, red of the four pixels of each lane to its first 12 bytes,
+    // then the two lanes' 12 bytes side by side.
+    const __m256i pack = _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1, //
+                                          0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
+    const __m256i join = _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 3, 7);
+    for (int x0 = begin; x0 < end; x0 += 8) {
+        const int x = std::min(x0, end - 8);
+        const __m256i taps = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(pick + x)));
+        __m256i tapOffset = _mm256_permutevar8x32_epi32(table[0], taps);
+        for (int k = 1; k < tables; ++k)
+            tapOffset = _mm256_blendv_epi8(tapOffset, _mm256_permutevar8x32_epi32(table[k], taps),
+                                           _mm256_cmpgt_epi32(taps, _mm256_set1_epi32(8 * k - 1)));
+        const __m256i at = _mm256_add_epi32(tapOffset, _mm256_add_epi32(lanes, _mm256_set1_epi32(3 * x)));
+        // Four bytes per pixel: the fourth is the next pixel's blue, still inside the row.
+        const __m256i px = _mm256_i32gather_epi32(reinterpret_cast<const int*>(base), at, 1);
+        const __m256i packed = _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(px, pack), join);
+        uint8_t* out = d + 3 * x;
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm256_castsi256_si128(packed));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 16), _mm256_extracti128_si256(packed, 1));
+    }
+}
+
+#endif
+
+// Copies the picked pixels of the interior with AVX2 when it is enabled and
+// wide enough.
+bool copyInteriorAvx2(const QImage& in, std::span<const uint8_t* const> sourceRows, std::span<const Offset> window,
+                      const uint8_t* pick, int begin, int end, uint8_t* d)
+{
+#if defined(__x86_64__)
+    if (!Avx2Enabled() || end - begin < 8)
+        return false;
+    const uint8_t* base = in.constBits();
+    std::vector<int32_t> offset((window.size() + 7) / 8 * 8);
+    for (size_t t = 0; t < window.size(); ++t)
+        offset[t] = int32_t(sourceRows[t] - base) + 3 * window[t].dx;
+    copyPicksAvx2(base, offset.data(), int(window.size()), pick, begin, end, d);
+    return true;
+#else
+    (void)in, (void)sourceRows, (void)window, (void)pick, (void)begin, (void)end, (void)d;
+    return false;
+#endif
+}
+
+// Runs the AVX2 scan over the interior when it is enabled and wide enough.
+template <Rule R>
+bool scanInteriorAvx2(std::span<const uint8_t* const> light, std::span<const Offset> window, int begin, int end,
+                      uint8_t* pick)
+{
+#if defined(__x86_64__)
+    if (!Avx2Enabled() || end - begin < 32)
+        return false;
+    std::vector<const uint8_t*> shifted(light.begin(), light.end());
+    for (size_t t = 0; t < shifted.size(); ++t)
+        shifted[t] += window[t].dx;
+    scanAvx2<R>(shifted.data(), int(shifted.size()), begin, end, pick);
+    return true;
+#else
+    (void)light, (void)window, (void)begin, (void)end, (void)pick;
+    return false;
+#endif
+}
+
+// Lightness rows of the window, each computed once while the window moves down:
+// every mirrored row of output row y lies in y - r .. y + r, so slot
+// row % (2r + 1) never holds one still needed.
+class LightnessRows {
+public:
+    LightnessRows(const QImage& in, int r, bool avx2)
+        : in_(in), w_(in.width()), window_(2 * r + 1), avx2_(avx2), rows_(size_t(window_) * w_),
+          held_(size_t(window_), -1)
+    {
+    }
+    uint8_t bias() const { return avx2_ ? 0x80 : 0; }
+    const uint8_t* row(int y)
+    {
+        uint8_t* l = rows_.data() + size_t(y % window_) * w_;
+        if (held_[size_t(y % window_)] != y) {
+            held_[size_t(y % window_)] = y;
+#if defined(__x86_64__)
+            if (avx2_) {
+                lightnessRowAvx2(in_.constScanLine(y), l, w_);
+                return l;
+            }
+#endif
+            lightnessRowPlain(in_.constScanLine(y), l, w_);
+        }
+        return l;
+    }
+
+private:
+    const QImage& in_;
+    int w_, window_;
+    bool avx2_;
+    std::vector<uint8_t> rows_;
+    std::vector<int> held_;
 };
 
 template <Rule R>
 void rankFilter(const QImage& in, QImage& out, int r, ChannelFlags flags, const RowProgress& report)
 {
     const int w = in.width(), h = in.height();
-    std::vector<uint8_t> light(size_t(w) * h);
-    for (int y = 0; y < h; ++y) {
-        const uint8_t* s = in.constScanLine(y);
-        uint8_t* l = light.data() + size_t(y) * w;
-        for (int x = 0; x < w; ++x, s += 3)
-            l[x] = uint8_t(lightness(s[kRed], s[kGreen], s[kBlue]));
-    }
     std::vector<Offset> window;
     for (int dy = -r; dy <= r; ++dy)
         for (int dx = -r; dx <= r; ++dx)
             window.push_back({dy, dx});
-    const uint8_t centre = uint8_t(window.size() / 2);
+    const int taps = int(window.size());
     const int interiorBegin = std::min(r + 1, w), interiorEnd = std::max(w - 1 - r, interiorBegin);
     const bool all = flags.first && flags.second && flags.third;
-    ScanRow row(w);
-    std::vector<const uint8_t*> sourceRows(window.size());
-    uint8_t* pick = row.pick.data();
-    uint8_t* cur = row.cur.data();
-    uint8_t* lo = row.lo.data();
-    uint8_t* hi = row.hi.data();
+    LightnessRows lightRows(in, r, Avx2Enabled());
+    const uint8_t bias = lightRows.bias();
+    std::vector<uint8_t> pick(static_cast<size_t>(w));
+    std::vector<const uint8_t*> light(window.size()), sourceRows(window.size());
     for (int y = 0; y < h; ++y) {
         report(y);
-        const uint8_t* centreRow = light.data() + size_t(y) * w;
-        std::fill(row.pick.begin(), row.pick.end(), centre);
-        std::fill(row.lo.begin(), row.lo.end(), uint8_t(0));
-        std::fill(row.hi.begin(), row.hi.end(), uint8_t(255));
-        if constexpr (R == Rule::Minimum)
-            std::fill(row.cur.begin(), row.cur.end(), uint8_t(255));
-        else if constexpr (R == Rule::Maximum)
-            std::fill(row.cur.begin(), row.cur.end(), uint8_t(0));
-        else
-            std::copy(centreRow, centreRow + w, row.cur.begin());
-        for (size_t t = 0; t < window.size(); ++t) {
-            const uint8_t* l = light.data() + size_t(mirrorIndex(y, window[t].dy, h, r)) * w;
-            const uint8_t tap = uint8_t(t);
-            const uint8_t* shifted = l + window[t].dx;
-            for (int x = interiorBegin; x < interiorEnd; ++x)
-                step<R>(shifted[x], tap, pick[x], cur[x], lo[x], hi[x]);
-            const auto border = [&](int x) {
-                step<R>(l[mirrorIndex(x, window[t].dx, w, r)], tap, pick[x], cur[x], lo[x], hi[x]);
-            };
-            for (int x = 0; x < interiorBegin; ++x)
-                border(x);
-            for (int x = interiorEnd; x < w; ++x)
-                border(x);
+        for (int t = 0; t < taps; ++t) {
+            const int sy = mirrorIndex(y, window[size_t(t)].dy, h, r);
+            light[size_t(t)] = lightRows.row(sy);
+            sourceRows[size_t(t)] = in.constScanLine(sy);
         }
-        for (size_t t = 0; t < window.size(); ++t)
-            sourceRows[t] = in.constScanLine(mirrorIndex(y, window[t].dy, h, r));
+        const auto plainPicks = [&](int from, int to) {
+            for (int x = from; x < to; ++x)
+                pick[size_t(x)] = pickAt<R>(light.data(), window, x, w, r, bias);
+        };
+        plainPicks(0, interiorBegin);
+        if (!scanInteriorAvx2<R>(light, window, interiorBegin, interiorEnd, pick.data()))
+            plainPicks(interiorBegin, interiorEnd);
+        plainPicks(interiorEnd, w);
         const uint8_t* s = in.constScanLine(y);
         uint8_t* d = out.scanLine(y);
-        for (int x = 0; x < w; ++x, s += 3, d += 3) {
-            const uint8_t t = pick[x];
-            const uint8_t* p = sourceRows[t] + 3 * mirrorIndex(x, window[t].dx, w, r);
-            if (all) {
-                std::memcpy(d, p, 3);
-                continue;
+        const auto copyPicks = [&](int from, int to) {
+            for (int x = from; x < to; ++x) {
+                const uint8_t t = pick[size_t(x)];
+                const int dx = window[t].dx;
+                const int sx = x >= interiorBegin && x < interiorEnd ? x + dx : mirrorIndex(x, dx, w, r);
+                const uint8_t* p = sourceRows[t] + 3 * sx;
+                for (int c = 0; c < 3; ++c) {
+                    const int b = kRed - c; // flags run red, green, blue
+                    d[3 * x + b] = flags[c] ? p[b] : s[3 * x + b];
+                }
             }
-            for (int c = 0; c < 3; ++c) {
-                const int b = kRed - c; // flags run red, green, blue
-                d[b] = flags[c] ? p[b] : s[b];
-            }
-        }
+        };
+        copyPicks(0, interiorBegin);
+        if (!all || !copyInteriorAvx2(in, sourceRows, window, pick.data(), interiorBegin, interiorEnd, d))
+            copyPicks(interiorBegin, interiorEnd);
+        copyPicks(interiorEnd, w);
     }
 }
 

@@ -1,6 +1,8 @@
 #include "editor/window/EditorExport.h"
 
 #include "images/PictureFile.h"
+#include "toolkit/Dialogs.h"
+#include "toolkit/Progress.h"
 
 namespace editor {
 
@@ -28,12 +30,17 @@ QString WithExportExtension(const QString& fileName, const QString& filter)
 
 QString ExportPicture(const QImage& picture, const QString& fileName)
 {
+    toolkit::StartProgress(toolkit::Translate(QStringLiteral("Sparar bild")),
+                           toolkit::Translate(QStringLiteral("Sparar bilden, vänta...")));
+    QString error;
     try {
         images::SavePictureFile(picture.convertToFormat(QImage::Format_BGR888), fileName, 100);
-        return {};
     } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
+        error = QString::fromUtf8(e.what());
     }
+    // Ended on every path, before the caller's message.
+    toolkit::EndProgress();
+    return error;
 }
 
 } // namespace editor

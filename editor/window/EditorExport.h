@@ -15,8 +15,8 @@ QString ExportExtension(const QString& filter);
 // (any case).
 QString WithExportExtension(const QString& fileName, const QString& filter);
 
-// Writes a 24-bit copy of the picture (JPEG at quality 100). Empty on
-// success, else the reason.
+// Writes a 24-bit copy of the picture (JPEG at quality 100) with the
+// progress display up meanwhile. Empty on success, else the reason.
 QString ExportPicture(const QImage& picture, const QString& fileName);
 
 } // namespace editor

@@ -10,7 +10,7 @@ seconds="${1:-60}"
 cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
   -DTQ7_BUILD_FUZZERS=ON -DTQ7_BUILD_TESTS=OFF -DTQ7_BUILD_BENCH=OFF >/dev/null
-read -r -a targets <<<"${TQ7_FUZZ_TARGETS:-pcx tga pcd jp2 bmp gif tiff picturefile knowledge container dicom attributes captionstrip annotations}"
+read -r -a targets <<<"${TQ7_FUZZ_TARGETS:-pcx tga pcd jp2 bmp gif tiff picturefile knowledge container dicom dicomfacts attributes captionstrip annotations}"
 ninja -C "$build" -j2 fuzz_seeds "${targets[@]/#/fuzz_}"
 corpus="$build/corpus"
 "$build/fuzz/fuzz_seeds" "$corpus"
@@ -43,6 +43,9 @@ if [ ! -e "$corpus/dicom/native" ]; then
   dcmconv +td "$corpus/dicom/native" "$corpus/dicom/deflated"
   rm -rf "$seeds"
 fi
+# The folder scan's read starts from the same objects.
+mkdir -p "$corpus/dicomfacts"
+cp -n "$corpus"/dicom/* "$corpus/dicomfacts/" 2>/dev/null || true
 for target in "${targets[@]}"; do
   ext="$target"
   [ "$target" = tiff ] && ext=tif
@@ -60,6 +63,7 @@ for target in "${targets[@]}"; do
     maxlen=8192
     cp -n "$corpus/dicom/"* "$corpus/attributes/" 2>/dev/null || true
   fi
+  [ "$target" = dicomfacts ] && maxlen=8192
   echo "== $target"
   ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 \
     "$build/fuzz/fuzz_$target" -max_total_time="$seconds" -max_len="$maxlen" -rss_limit_mb=2048 \

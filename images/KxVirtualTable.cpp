@@ -1,6 +1,7 @@
 #include "images/KxVirtualTable.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace images {
 
@@ -55,7 +56,16 @@ void TKxVirtualTable::RebuildFieldDefs()
     });
     for (const QString& name : *columns)
         if (FieldIndex(name) < 0)
-            m_fieldDefs.push_back({name, FieldSize(name)});
+            m_fieldDefs.push_back({name, FieldSize(name), TFieldType::Text});
+}
+
+void TKxVirtualTable::AddField(const QString& name, TFieldType type, int size)
+{
+    if (FieldIndex(name) >= 0)
+        return;
+    m_fieldDefs.push_back({name, size, type});
+    for (auto& row : m_rows)
+        row.resize(m_fieldDefs.size());
 }
 
 int TKxVirtualTable::FieldIndex(const QString& name) const
@@ -81,24 +91,57 @@ int TKxVirtualTable::Append()
 {
     if (!m_active)
         return -1;
-    m_rows.emplace_back(QStringList(qsizetype(m_fieldDefs.size())));
+    m_rows.emplace_back(m_fieldDefs.size());
     return int(m_rows.size()) - 1;
+}
+
+const TKxVirtualTable::Cell* TKxVirtualTable::Find(int row, const QString& field, TFieldType type) const
+{
+    const int column = FieldIndex(field);
+    if (!m_active || column < 0 || row < 0 || row >= RecordCount() || m_fieldDefs[column].type != type)
+        return nullptr;
+    return &m_rows[row][column];
+}
+
+TKxVirtualTable::Cell* TKxVirtualTable::Find(int row, const QString& field, TFieldType type)
+{
+    return const_cast<Cell*>(std::as_const(*this).Find(row, field, type));
 }
 
 void TKxVirtualTable::SetValue(int row, const QString& field, const QString& value)
 {
-    const int column = FieldIndex(field);
-    if (!m_active || column < 0 || row < 0 || row >= RecordCount())
-        return;
-    m_rows[row][column] = value.left(m_fieldDefs[column].size);
+    if (Cell* cell = Find(row, field, TFieldType::Text))
+        cell->value = value.left(m_fieldDefs[FieldIndex(field)].size);
 }
 
 QString TKxVirtualTable::Value(int row, const QString& field) const
 {
-    const int column = FieldIndex(field);
-    if (!m_active || column < 0 || row < 0 || row >= RecordCount())
-        return {};
-    return m_rows[row][column];
+    const Cell* cell = Find(row, field, TFieldType::Text);
+    return cell ? cell->value.toString() : QString();
+}
+
+void TKxVirtualTable::SetInteger(int row, const QString& field, qint64 value)
+{
+    if (Cell* cell = Find(row, field, TFieldType::Integer))
+        cell->value = value;
+}
+
+qint64 TKxVirtualTable::Integer(int row, const QString& field) const
+{
+    const Cell* cell = Find(row, field, TFieldType::Integer);
+    return cell ? cell->value.toLongLong() : 0;
+}
+
+void TKxVirtualTable::SetObject(int row, const QString& field, std::shared_ptr<IDicomDataSet> object)
+{
+    if (Cell* cell = Find(row, field, TFieldType::DicomObject))
+        cell->object = std::move(object);
+}
+
+std::shared_ptr<IDicomDataSet> TKxVirtualTable::Object(int row, const QString& field) const
+{
+    const Cell* cell = Find(row, field, TFieldType::DicomObject);
+    return cell ? cell->object : nullptr;
 }
 
 } // namespace images

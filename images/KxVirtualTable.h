@@ -1,18 +1,27 @@
 #pragma once
 // The in-memory table image sources fill with one row per DICOM object. Its
-// SQL text is never run; it only declares the table's text columns.
+// SQL text is never run; it only declares the table's text columns. Sources
+// add typed columns of their own: an integer, and the DICOM object itself,
+// kept in memory.
 
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 
+#include <memory>
 #include <optional>
 #include <vector>
 
+class IDicomDataSet;
+
 namespace images {
+
+enum class TFieldType { Text, Integer, DicomObject };
 
 struct TFieldDef {
     QString name;
-    int size = 0; // characters
+    int size = 0; // characters of a text, bytes of an object
+    TFieldType type = TFieldType::Text;
 };
 
 class TKxVirtualTable {
@@ -27,6 +36,8 @@ public:
     const std::vector<TFieldDef>& FieldDefs() const { return m_fieldDefs; }
     // Index of the field definition, -1 when there is none.
     int FieldIndex(const QString& name) const;
+    // Adds a field unless one of that name exists; existing rows get it empty.
+    void AddField(const QString& name, TFieldType type, int size);
 
     void Open();
     void Close();
@@ -39,13 +50,26 @@ public:
     // closed table, is ignored by SetValue and gives an empty text from Value.
     void SetValue(int row, const QString& field, const QString& value);
     QString Value(int row, const QString& field) const;
+    // Integer fields; 0 for an empty one.
+    void SetInteger(int row, const QString& field, qint64 value);
+    qint64 Integer(int row, const QString& field) const;
+    // Object fields hold the dataset itself, shared with the caller.
+    void SetObject(int row, const QString& field, std::shared_ptr<IDicomDataSet> object);
+    std::shared_ptr<IDicomDataSet> Object(int row, const QString& field) const;
 
 private:
+    struct Cell {
+        QVariant value;
+        std::shared_ptr<IDicomDataSet> object;
+    };
     void RebuildFieldDefs();
+    // The cell of a row and a field of `type`; null when there is none.
+    const Cell* Find(int row, const QString& field, TFieldType type) const;
+    Cell* Find(int row, const QString& field, TFieldType type);
 
     QStringList FSQL;
     std::vector<TFieldDef> m_fieldDefs;
-    std::vector<QStringList> m_rows;
+    std::vector<std::vector<Cell>> m_rows;
     bool m_active = false;
 };
 

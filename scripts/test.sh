@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The whole test suite: installs what it needs, builds, starts the services
-# the tests use (Xvfb, PostgreSQL), runs CTest and stops the services again.
+# the tests use (Xvfb, PostgreSQL, a DICOM archive), runs CTest and stops the services again.
 # Extra arguments go to ctest (for example: -L toolkit).
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -22,6 +22,7 @@ fi
 trap stop_services EXIT
 start_xvfb
 start_postgres
+start_dcmqrscp
 
 rc=0
 (cd "$build" && ctest --output-on-failure -j"$(nproc)" "$@") || rc=$?

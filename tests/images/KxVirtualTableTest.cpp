@@ -100,5 +100,36 @@ TEST(KxVirtualTableTest, ChangingTheTextClosesTheTable)
     EXPECT_EQ(table.Value(0, "Modality"), "");
 }
 
+TEST(KxVirtualTableTest, TypedFieldsHoldTheirOwnKindOnly)
+{
+    TKxVirtualTable table;
+    table.SetSQL({"SELECT SOPInstanceUID FROM t"});
+    table.Open();
+    const int first = table.Append();
+    table.AddField("KX_DICOMHANDLER", TFieldType::Integer, 0);
+    table.AddField("KX_DICOMOBJECT", TFieldType::DicomObject, 100000000);
+    table.AddField("kx_dicomhandler", TFieldType::Text, 10); // exists already: kept as it is
+    ASSERT_EQ(table.FieldDefs().size(), 3U);
+    EXPECT_EQ(table.FieldDefs()[1].type, TFieldType::Integer);
+
+    // The row made before the fields came gets them too.
+    table.SetInteger(first, "KX_DICOMHANDLER", 7);
+    EXPECT_EQ(table.Integer(first, "kx_dicomhandler"), 7);
+    const auto object = std::shared_ptr<IDicomDataSet>(reinterpret_cast<IDicomDataSet*>(new int(1)),
+                                                       [](IDicomDataSet* p) { delete reinterpret_cast<int*>(p); });
+    table.SetObject(first, "KX_DICOMOBJECT", object);
+    EXPECT_EQ(table.Object(first, "KX_DICOMOBJECT"), object);
+
+    // A value of the wrong kind is ignored, as an unknown field is.
+    table.SetValue(first, "KX_DICOMHANDLER", "9");
+    table.SetObject(first, "SOPInstanceUID", object);
+    EXPECT_EQ(table.Integer(first, "KX_DICOMHANDLER"), 7);
+    EXPECT_EQ(table.Value(first, "KX_DICOMHANDLER"), "");
+    EXPECT_EQ(table.Object(first, "SOPInstanceUID"), nullptr);
+
+    table.Close();
+    EXPECT_EQ(object.use_count(), 1); // the closed table lets the object go
+}
+
 } // namespace
 } // namespace images

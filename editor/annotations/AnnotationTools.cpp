@@ -1,5 +1,6 @@
 #include "editor/annotations/AnnotationTools.h"
 
+#include "editor/annotations/ObjectInputBox.h"
 #include "editor/display/MagnifierImage.h"
 #include "toolkit/Dialogs.h"
 #include "toolkit/InputForm.h"
@@ -9,6 +10,7 @@
 #include <QDoubleValidator>
 #include <QFontComboBox>
 #include <QFormLayout>
+#include <QGroupBox>
 #include <QGridLayout>
 #include <QIntValidator>
 #include <QLabel>
@@ -19,6 +21,7 @@
 #include <QPlainTextEdit>
 #include <QPainter>
 #include <QPushButton>
+#include <QSlider>
 #include <QSpinBox>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -86,7 +89,7 @@ AnnotationTools::AnnotationTools(QWidget* parent) : QWidget(parent)
     m_primary = kGrid[10];
     m_secondary = kGrid[2];
     BuildControls();
-    m_layer.onPlaced = [this](AnnotationObject*) { RefreshList(); };
+    m_layer.onPlaced = [this](AnnotationObject* object) { Placed(object); };
     m_layer.onCurrentChanged = [this](AnnotationObject* object) {
         for (int i = 0; i < m_list->count(); ++i)
             if (m_list->item(i)->data(Qt::UserRole).value<void*>() == object)
@@ -94,9 +97,8 @@ AnnotationTools::AnnotationTools(QWidget* parent) : QWidget(parent)
     };
     m_layer.onChanged = [this](AnnotationObject*) { Repaint(); };
     m_layer.onUserTextRequest = [this](MeasureObject* measure) {
-        QString text = measure->userText;
-        if (toolkit::InputBox(T("Ange information om mätvärdet"), T("Ange text"), text))
-            measure->userText = text;
+        measure->userText = ObjektinputBox(m_journal, kMeasurementTemplates, T("Ange information om mätvärdet"),
+                                           measure->userText, T("Ange text"));
         Repaint();
     };
 }
@@ -119,7 +121,20 @@ void AnnotationTools::BuildControls()
         tools->addWidget(b, i / 3, i % 3);
         m_tools[i] = b;
     }
+    m_stampButton = new QToolButton(this);
+    m_stampButton->setText(T("Stämpel"));
+    m_stampButton->setToolTip(T("Skapar en fördefinierad bitmap"));
+    m_stampButton->setPopupMode(QToolButton::InstantPopup);
+    m_stampButton->setMenu(new QMenu(m_stampButton));
+    m_stampButton->setEnabled(false); // until the journal has given stamps
+    tools->addWidget(m_stampButton, 2, 0);
     layout->addLayout(tools);
+    m_stampSlider = new QSlider(Qt::Horizontal, this);
+    m_stampSlider->setRange(-300, 300);
+    connect(m_stampSlider, &QSlider::valueChanged, this, &AnnotationTools::StampSizeChanged);
+    auto* stampSize = new QFormLayout;
+    stampSize->addRow(T("Stämpelstorlek:"), m_stampSlider);
+    layout->addLayout(stampSize);
 
     auto* grid = new QGridLayout;
     grid->setSpacing(1);
@@ -195,6 +210,18 @@ void AnnotationTools::BuildControls()
     m_calibrationNote = new QLabel(this);
     m_calibrationNote->setWordWrap(true);
     layout->addWidget(m_calibrationNote);
+
+    auto* info = new QGroupBox(T("Övrig info"), this);
+    auto* infoForm = new QFormLayout(info);
+    const char* infoLabels[4] = {"Bildtagningsenhet:", "mA:", "kV:", "mS:"};
+    for (int i = 0; i < 4; ++i) {
+        m_info[i] = new QLineEdit(info);
+        infoForm->addRow(T(infoLabels[i]), m_info[i]);
+    }
+    auto* infoButton = new QPushButton(T("Info..."), info);
+    connect(infoButton, &QPushButton::clicked, this, &AnnotationTools::CreateInfoBox);
+    infoForm->addRow(infoButton);
+    layout->addWidget(info);
 
     layout->addWidget(new QLabel(T("Befintliga objekt"), this));
     m_list = new QListWidget(this);
@@ -571,17 +598,85 @@ void AnnotationTools::StartTool(Tool tool)
     Repaint();
 }
 
-void AnnotationTools::StartStamp(const QString& name, const QImage& bitmap, const QString& fixedText,
-                                 const QString& userText, int sizeFactor)
+void AnnotationTools::SetJournal(QSqlDatabase journal)
+{
+    m_journal = std::move(journal);
+    m_stamps.clear();
+    QMenu* menu = m_stampButton->menu();
+    menu->clear();
+    QString error;
+    auto loaded = LoadStamps(m_journal, &error);
+    if (loaded && !loaded->unreadable.isEmpty())
+        error = T("Bilden kunde inte läsas: ") + loaded->unreadable.join(QStringLiteral(", "));
+    if (!error.isEmpty())
+        toolkit::ShowError(T("Det gick inte att ladda Bitmapobjekten från databasen!") + QStringLiteral("\r\r") + error);
+    if (loaded)
+        m_stamps = std::move(loaded->stamps);
+    for (std::size_t i = 0; i < m_stamps.size(); ++i)
+        connect(menu->addAction(QIcon(QPixmap::fromImage(StampIcon(m_stamps[i].bitmap))), m_stamps[i].name),
+                &QAction::triggered, this, [this, i] { StartStamp(m_stamps[i]); });
+    m_stampButton->setEnabled(!m_stamps.empty());
+}
+
+void AnnotationTools::StartStamp(const StampDefinition& definition)
 {
     m_layer.BeginCreate(nullptr);
     auto stamp = std::make_unique<Image32Object>();
-    stamp->caption = name;
-    stamp->SetBitmap(bitmap);
-    stamp->stamp.fixedText = fixedText;
-    stamp->stamp.userText = userText;
-    stamp->sizeFactor = sizeFactor;
+    stamp->caption = definition.name;
+    stamp->SetBitmap(definition.bitmap);
+    stamp->stamp.fixedText = definition.staticText;
+    stamp->stamp.userText = definition.standardText;
+    stamp->stamp.getUserTextOnCreate = definition.showDialog;
+    stamp->sizeFactor = m_stampSize;
     m_layer.BeginCreate(std::move(stamp));
+}
+
+void AnnotationTools::Placed(AnnotationObject* object)
+{
+    RefreshList();
+    auto* stamp = dynamic_cast<Image32Object*>(object);
+    if (stamp && stamp->stamp.getUserTextOnCreate) {
+        stamp->stamp.userText = ObjektinputBox(m_journal, kStampTemplates, T("Ange information om bilden"),
+                                               stamp->stamp.userText, stamp->stamp.fixedText);
+        Repaint();
+    }
+}
+
+void AnnotationTools::StampSizeChanged()
+{
+    m_stampSize = StampSizeFromSlider(m_stampSlider->value(), CurrentView().Scale());
+    m_stampSlider->setToolTip(QString::number(m_stampSize + 100) + QLatin1Char('%'));
+    for (const auto& object : m_layer.Objects())
+        if (auto* stamp = dynamic_cast<Image32Object*>(object.get()))
+            stamp->sizeFactor = m_stampSize;
+    Repaint();
+}
+
+void AnnotationTools::SetAcquisitionInfo(const AcquisitionInfo& info)
+{
+    const QString values[4] = {info.unit, info.mA, info.kV, info.mS};
+    for (int i = 0; i < 4; ++i)
+        m_info[i]->setText(values[i]);
+}
+
+void AnnotationTools::CreateInfoBox()
+{
+    if (toolkit::AskYesNo(T("Skapa en Info-ruta som innehåller nedanstående värden?")) != toolkit::mrYes)
+        return;
+    m_layer.BeginCreate(nullptr);
+    auto memo = std::make_unique<MemoObject>();
+    memo->caption = T("Text");
+    ApplyStyle(*memo);
+    memo->text = InfoBoxText({m_info[0]->text(), m_info[1]->text(), m_info[2]->text(), m_info[3]->text()});
+    // Four lines of the chosen font fit without editing the box.
+    const QFontMetrics metrics(QFont(memo->fontName, std::clamp(memo->fontSize, 1, 500)));
+    const ViewTransform view = CurrentView();
+    memo->bounds100 = QRect(view.PixelAt(QPointF(150, 150)),
+                            QSize(250, 4 * metrics.lineSpacing() + 2 * memo->borderAreaWidth + 4));
+    AnnotationObject* added = m_layer.Add(std::move(memo));
+    RefreshList();
+    m_layer.SetCurrent(added);
+    Repaint();
 }
 
 std::unique_ptr<QMenu> AnnotationTools::MeasureMenu(MeasureObject* measure)

@@ -5,10 +5,12 @@
 // attribute tool window; the layer does the work, this only wires widgets.
 
 #include "editor/annotations/AnnotationLayer.h"
+#include "editor/annotations/Stamps.h"
 #include "editor/annotations/Storage.h"
 #include "editor/window/EditorSeams.h"
 
 #include <QPointer>
+#include <QSqlDatabase>
 #include <QWidget>
 
 class QComboBox;
@@ -18,6 +20,7 @@ class QLineEdit;
 class QMenu;
 class QPlainTextEdit;
 class QListWidget;
+class QSlider;
 class QSpinBox;
 class QToolButton;
 
@@ -44,9 +47,18 @@ public:
 
     // What a tool button does.
     void StartTool(Tool tool);
-    // A stamp placed by the next press, `sizeFactor` percent larger than the zoom.
-    void StartStamp(const QString& name, const QImage& bitmap, const QString& fixedText, const QString& userText,
-                    int sizeFactor);
+    // The journal the stamps and the input box's proposals come from: the
+    // stamp menu is filled from it.
+    void SetJournal(QSqlDatabase journal);
+    // A stamp placed by the next press, at the editor's stamp size.
+    void StartStamp(const StampDefinition& stamp);
+    QToolButton* StampButton() const { return m_stampButton; }
+    QSlider* StampSizeSlider() const { return m_stampSlider; }
+    int StampSize() const { return m_stampSize; }
+    // The "Övrig info" fields, and the text box "Info..." makes of them
+    // once the user agrees.
+    void SetAcquisitionInfo(const AcquisitionInfo& info);
+    void CreateInfoBox();
     // Lists objects read from the image's store (the annotation element or
     // the journal's rows). When some could not be read, a message says how
     // many were; false then.
@@ -90,6 +102,8 @@ private:
     void DeleteAll();
     void EditText(AnnotationObject* object);
     void EndTextEdit();
+    void StampSizeChanged();
+    void Placed(AnnotationObject* object);
 
     AnnotationLayer m_layer;
     QPointer<TMagnifierImage> m_display;
@@ -107,6 +121,12 @@ private:
     QLineEdit* m_dpi = nullptr;
     QLineEdit* m_zoom = nullptr;
     QLabel* m_calibrationNote = nullptr;
+    QSqlDatabase m_journal;
+    std::vector<StampDefinition> m_stamps;
+    QToolButton* m_stampButton = nullptr;
+    QSlider* m_stampSlider = nullptr;
+    int m_stampSize = 0;
+    QLineEdit* m_info[4] = {}; // unit, mA, kV, mS
     QPointer<QPlainTextEdit> m_editor; // a child of the display
     AnnotationObject* m_edited = nullptr;
     QPointF m_pressAt;

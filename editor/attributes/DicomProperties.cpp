@@ -628,29 +628,6 @@ void TDicomProperties::ZoomEdited()
     DoOnChange();
 }
 
-TDicomProperties::Resolution TDicomProperties::PrepareMeasurement()
-{
-    if (m_image == nullptr)
-        return {};
-    IDicomDataSet& data = *m_image->DataSet();
-    if (!DpiFromSpacing(data.GetValueByTag(kPixelSpacing))) {
-        toolkit::ShowWarning(T("Upplösningen på bilden är inte ifylld!\r\rUpplösningen kommer att sättas till "
-                               "150dPI\rFör att avståndsmätningar skall bli rätt måste bilden kalibreras."));
-        data.SetValueByTag(kPixelSpacing, *SpacingForDpi(kFallbackDpi), true);
-        data.SetValueByTag(kZoomFactor, QStringLiteral("1.00"), true);
-    }
-    Resolution r;
-    r.dpi = DpiFromSpacing(data.GetValueByTag(kPixelSpacing)).value_or(kFallbackDpi);
-    const double zoom = ParseNumber(data.GetValueByTag(kZoomFactor)).value_or(0);
-    r.zoom = long(zoom) != 0 ? zoom : 1.0;
-    const bool updating = FUpdating;
-    FUpdating = true;
-    m_dpi->setText(QString::number(r.dpi));
-    m_zoom->setText(data.GetValueByTag(kZoomFactor));
-    FUpdating = updating;
-    return r;
-}
-
 bool TDicomProperties::Recalibrate(double measuredMm, double trueMm)
 {
     if (m_image == nullptr)

@@ -109,13 +109,6 @@ public:
     void SetImage(images::KxImageData* image) override;
     void UpdateTagProperty(int GroupID, int ItemId, const QString& val) override;
 
-    // Calibration for a new measurement: the image's DPI and zoom, after
-    // filling in 150 DPI and zoom 1 (with a warning) when it has none.
-    struct Resolution {
-        int dpi = 0;
-        double zoom = 1;
-    };
-    Resolution PrepareMeasurement();
     // A measurement that shows `measuredMm` is truly `trueMm` long.
     bool Recalibrate(double measuredMm, double trueMm);
 

@@ -315,6 +315,8 @@ void TBildEditorForm3::InstallAnnotationTools()
     dock->setObjectName(QStringLiteral("AnnotationTools"));
     auto* tools = new annotations::AnnotationTools(dock);
     m_annotationTools = tools;
+    if (toolkit::DefaultQuery())
+        tools->SetJournal(toolkit::DefaultQuery()->connection());
     dock->setWidget(tools);
     m_inner->addDockWidget(Qt::RightDockWidgetArea, dock);
     SetAnnotationHost(tools);

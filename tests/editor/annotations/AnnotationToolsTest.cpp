@@ -3,6 +3,7 @@
 // zoom or a pan.
 
 #include "editor/annotations/AnnotationTools.h"
+#include "editor/annotations/ObjectInputBox.h"
 #include "editor/display/MagnifierImage.h"
 #include "editor/window/EditorExport.h"
 #include "images/PictureFileImageData.h"
@@ -10,13 +11,16 @@
 #include "tests/editor/window/EditorTestSupport.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QClipboard>
+#include <QComboBox>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QSlider>
 #include <QPainter>
 #include <QToolButton>
 #include <QTest>
@@ -429,15 +433,145 @@ TEST_F(AnnotationToolsTest, EscDropsWhatIsBeingPlacedAndDeleteRemovesTheChosenOb
 TEST_F(AnnotationToolsTest, StampIsPlacedWhereThePressIs)
 {
     View(1.0, QPoint(500, 500));
-    QImage bitmap(20, 10, QImage::Format_RGB32);
-    bitmap.fill(Qt::red);
-    tools->StartStamp(QStringLiteral("Implantat"), bitmap, QStringLiteral("Implantat"), QString(), 0);
+    StampDefinition definition;
+    definition.name = definition.staticText = QStringLiteral("Implantat");
+    definition.bitmap = QImage(20, 10, QImage::Format_RGB32);
+    definition.bitmap.fill(Qt::red);
+    tools->StartStamp(definition);
     QTest::mouseClick(display, Qt::LeftButton, {}, ScreenOf({450, 460}));
     ASSERT_EQ(tools->Layer().Objects().size(), 1u);
     auto* stamp = dynamic_cast<Image32Object*>(tools->Layer().Objects().front().get());
     ASSERT_TRUE(stamp);
     EXPECT_EQ(stamp->bounds100, QRect(450, 460, 28, 18));
     EXPECT_EQ(tools->ObjectList()->item(0)->text(), QStringLiteral("Implantat"));
+}
+
+TEST_F(AnnotationToolsTest, StampSizeSliderShrinksNoFurtherThanThirtyPercent)
+{
+    View(1.0, QPoint(500, 500));
+    StampDefinition definition;
+    definition.name = QStringLiteral("Krona");
+    definition.bitmap = QImage(92, 42, QImage::Format_RGB32);
+    definition.bitmap.fill(Qt::red);
+    tools->StartStamp(definition);
+    QTest::mouseClick(display, Qt::LeftButton, {}, ScreenOf({450, 460}));
+    auto* stamp = dynamic_cast<Image32Object*>(tools->Layer().Objects().front().get());
+    ASSERT_TRUE(stamp);
+    tools->StampSizeSlider()->setValue(-300);
+    EXPECT_EQ(stamp->sizeFactor, -70);
+    EXPECT_EQ(stamp->ScreenRect(tools->CurrentView()).size(), QSizeF(30, 15));
+    EXPECT_EQ(tools->StampSizeSlider()->toolTip(), QStringLiteral("30%"));
+    tools->StampSizeSlider()->setValue(100);
+    EXPECT_EQ(stamp->ScreenRect(tools->CurrentView()).size(), QSizeF(200, 100));
+}
+
+TEST_F(AnnotationToolsTest, StampMenuComesFromTheJournalAndAsksForTheTextWhenPlaced)
+{
+    {
+        auto db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("stampjournal"));
+        db.setDatabaseName(path("stamps.db"));
+        ASSERT_TRUE(db.open());
+        QSqlQuery q(db);
+        ASSERT_TRUE(q.exec(QStringLiteral("CREATE TABLE BITMAPOBJECTS (NAMN VARCHAR(60), BITMAPDATA BLOB, "
+                                          "STANDARDTEXT VARCHAR(255), STATICTEXT VARCHAR(1), SHOWDIALOG VARCHAR(1))")));
+        ASSERT_TRUE(q.exec(QStringLiteral("CREATE TABLE OBJEKTTMALL (MALLTYP INTEGER, MALLTEXT VARCHAR(255))")));
+        ASSERT_TRUE(q.exec(QStringLiteral("INSERT INTO OBJEKTTMALL VALUES (0, 'Tand 46'), (1, 'Rotkanal'), (0, 'Tand 16')")));
+        QImage picture(30, 20, QImage::Format_RGB888);
+        picture.fill(Qt::green);
+        QByteArray bmp;
+        QBuffer buffer(&bmp);
+        buffer.open(QIODevice::WriteOnly);
+        ASSERT_TRUE(picture.save(&buffer, "BMP"));
+        for (const auto& [name, dialog] : {std::pair{"Krona", "T"}, std::pair{"Brygga", "F"}}) {
+            q.prepare(QStringLiteral("INSERT INTO BITMAPOBJECTS VALUES (:n, :d, 'Tand', 'Fast', :g)"));
+            q.bindValue(QStringLiteral(":n"), QString::fromLatin1(name));
+            q.bindValue(QStringLiteral(":d"), Compress(bmp));
+            q.bindValue(QStringLiteral(":g"), QString::fromLatin1(dialog));
+            ASSERT_TRUE(q.exec());
+        }
+        tools->SetJournal(db);
+    }
+    EXPECT_TRUE(dialogs.shown.empty());
+    ASSERT_TRUE(tools->StampButton()->isEnabled());
+    const QList<QAction*> entries = tools->StampButton()->menu()->actions();
+    ASSERT_EQ(entries.size(), 2);
+    EXPECT_EQ(entries[0]->text(), QStringLiteral("Brygga"));
+    EXPECT_EQ(entries[1]->text(), QStringLiteral("Krona"));
+    EXPECT_FALSE(entries[1]->icon().isNull());
+
+    // The box offers the stamp's text first, then the proposals; the user picks one.
+    static QStringList offered;
+    static QString prompt, caption;
+    setObjectInputRunner([](TfrmObjektInputBox& box) {
+        for (int i = 0; i < box.Combo()->count(); ++i)
+            offered << box.Combo()->itemText(i);
+        prompt = box.Prompt()->text();
+        caption = box.windowTitle();
+        box.Combo()->setCurrentIndex(2);
+        return int(QDialog::Accepted);
+    });
+    View(1.0, QPoint(500, 500));
+    entries[1]->trigger();
+    QTest::mouseClick(display, Qt::LeftButton, {}, ScreenOf({300, 200}));
+    setObjectInputRunner(nullptr);
+    ASSERT_EQ(tools->Layer().Objects().size(), 1u);
+    auto* stamp = dynamic_cast<Image32Object*>(tools->Layer().Objects().front().get());
+    ASSERT_TRUE(stamp);
+    EXPECT_EQ(stamp->caption, QStringLiteral("Krona"));
+    EXPECT_EQ(stamp->stamp.fixedText, QStringLiteral("Fast"));
+    EXPECT_EQ(offered, QStringList({QStringLiteral("Tand"), QStringLiteral("Tand 16"), QStringLiteral("Tand 46")}));
+    EXPECT_EQ(prompt, QStringLiteral("Fast"));
+    EXPECT_EQ(caption, QStringLiteral("Ange information om bilden"));
+    EXPECT_EQ(stamp->stamp.userText, QStringLiteral("Tand 46"));
+
+    // Without the dialog flag the stamp keeps its standard text; a cancelled box keeps it too.
+    setObjectInputRunner([](TfrmObjektInputBox&) { return int(QDialog::Rejected); });
+    entries[0]->trigger();
+    QTest::mouseClick(display, Qt::LeftButton, {}, ScreenOf({600, 200}));
+    entries[1]->trigger();
+    QTest::mouseClick(display, Qt::LeftButton, {}, ScreenOf({600, 600}));
+    setObjectInputRunner(nullptr);
+    ASSERT_EQ(tools->Layer().Objects().size(), 3u);
+    for (std::size_t i = 1; i < 3; ++i)
+        EXPECT_EQ(static_cast<Image32Object*>(tools->Layer().Objects()[i].get())->stamp.userText, QStringLiteral("Tand"));
+
+    form.reset();
+    QSqlDatabase::removeDatabase(QStringLiteral("stampjournal"));
+}
+
+TEST_F(AnnotationToolsTest, StampsThatCannotBeLoadedSayWhy)
+{
+    {
+        auto db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("nostamps"));
+        db.setDatabaseName(QStringLiteral(":memory:"));
+        ASSERT_TRUE(db.open());
+        tools->SetJournal(db);
+    }
+    EXPECT_TRUE(dialogs.showed(QStringLiteral("Det gick inte att ladda Bitmapobjekten från databasen!\r\r")));
+    EXPECT_FALSE(tools->StampButton()->isEnabled());
+    form.reset();
+    QSqlDatabase::removeDatabase(QStringLiteral("nostamps"));
+}
+
+TEST_F(AnnotationToolsTest, InfoBoxHoldsTheAcquisitionValuesOnceTheUserAgrees)
+{
+    View(1.0, QPoint(500, 500));
+    tools->SetAcquisitionInfo({QStringLiteral("Planmeca"), QStringLiteral("8"), QStringLiteral("66"),
+                               QStringLiteral("120")});
+    dialogs.answer = 1; // No
+    tools->CreateInfoBox();
+    EXPECT_TRUE(dialogs.showed(QStringLiteral("Skapa en Info-ruta som innehåller nedanstående värden?")));
+    EXPECT_TRUE(tools->Layer().Objects().empty());
+    dialogs.answer = 0;
+    tools->CreateInfoBox();
+    ASSERT_EQ(tools->Layer().Objects().size(), 1u);
+    auto* memo = dynamic_cast<MemoObject*>(tools->Layer().Objects().front().get());
+    ASSERT_TRUE(memo);
+    EXPECT_EQ(memo->caption, QStringLiteral("Text"));
+    EXPECT_EQ(memo->text, QStringLiteral("Bildtagningsenhet: Planmeca\r\nmA: 8\r\nkV: 66\r\nmS: 120"));
+    EXPECT_EQ(memo->bounds100.topLeft(), tools->CurrentView().PixelAt(QPointF(150, 150)));
+    EXPECT_EQ(memo->bounds100.width(), 250);
+    EXPECT_EQ(tools->ObjectList()->count(), 1);
 }
 
 } // namespace

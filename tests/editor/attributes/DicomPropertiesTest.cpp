@@ -325,16 +325,11 @@ TEST_F(DicomPropertiesTest, DpiAndZoomAreValidDecimalStrings)
     EXPECT_TRUE(dialogs.showed(QStringLiteral("Zoom måste vara ett tal större än 0.")));
 }
 
-TEST_F(DicomPropertiesTest, MeasurementsGetAResolutionAndRecalibrate)
+TEST_F(DicomPropertiesTest, RecalibrationWritesTheNewResolution)
 {
     IDicomDataSet& data = Show({{Tag(0x0010, 0x0010), "Doe^John"}});
-    EXPECT_TRUE(window->DpiEdit()->text().isEmpty());
-    const auto r = window->PrepareMeasurement();
-    EXPECT_TRUE(dialogs.showed(QStringLiteral("Upplösningen på bilden är inte ifylld!")));
-    EXPECT_EQ(r.dpi, 150);
-    EXPECT_EQ(r.zoom, 1.0);
-    EXPECT_EQ(data.GetValue(0x0028, 0x0030), *SpacingForDpi(150));
-    EXPECT_EQ(data.GetValue(0x0028, 0x0031), QStringLiteral("1.00"));
+    data.SetValueByTag(Tag(0x0028, 0x0030), *SpacingForDpi(150), true);
+    data.SetValueByTag(Tag(0x0028, 0x0031), QStringLiteral("1.00"), true);
 
     // Measured 10 mm, truly 8.7 mm: 150 DPI at zoom 1.15.
     ASSERT_TRUE(window->Recalibrate(10.0, 8.7));

@@ -1,7 +1,8 @@
-// Feeds the annotation trailer reader and the per-object row reader with
-// arbitrary bytes, then saves what was read and reads it back: whatever
+// Feeds the annotation trailer reader, the per-object row reader and the
+// stamp bitmap reader with arbitrary bytes, then saves what was read and reads it back: whatever
 // loaded must store and load again whole.
 
+#include "editor/annotations/Stamps.h"
 #include "editor/annotations/Storage.h"
 
 #include <cstddef>
@@ -26,5 +27,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // The same bytes as one row's compressed values.
     for (const char* name : {"TDCMeasureMouseSampleObjOnImg", "TDCFreeMouseSampleObjOnImg", "TDCImage32ObjOnImg"})
         LoadRows({DrawLayerRow{0, QStringLiteral("x"), QString::fromLatin1(name), bytes.toByteArray()}});
+    // And as a journal stamp's stored bitmap.
+    const QImage stamp = ReadStampBitmap(bytes.toByteArray());
+    if (!stamp.isNull())
+        StampIcon(stamp);
     return 0;
 }

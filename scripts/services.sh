@@ -154,6 +154,17 @@ start_wine_prefix() {
   export WINEPREFIX
   _tq7_dirs+=("$WINEPREFIX" "$WINEPREFIX.lock")
   _tq7_wineprefix="$WINEPREFIX"
+  # The prefix is made before the tests start, and then one server serves the
+  # whole run: a server that quits when its last client leaves resets a
+  # client connecting at that moment.
+  local run
+  run="$(dirname "${BASH_SOURCE[0]}")/wine-run.sh"
+  "$run" reg query 'HKCU\Software\Wine' >/dev/null 2>&1 || true
+  /usr/lib/wine/wineserver -w
+  /usr/lib/wine/wineserver -p
+  # Wine's own services live as long as the server: started here, they hold
+  # no test's output open.
+  "$run" reg query 'HKCU\Software\Wine' >/dev/null 2>&1 || true
 }
 
 stop_services() {

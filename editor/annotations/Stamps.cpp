@@ -15,6 +15,12 @@ namespace {
 constexpr qsizetype kMaxStampBytes = qsizetype(16) << 20;
 } // namespace
 
+QImage ReadStampBitmap(const QByteArray& stored)
+{
+    const Inflated inflated = InflateBounded(stored, kMaxStampBytes);
+    return inflated.complete ? QImage::fromData(inflated.data) : QImage();
+}
+
 std::optional<LoadedStamps> LoadStamps(const QSqlDatabase& journal, QString* error)
 {
     QSqlQuery query(journal);
@@ -29,9 +35,7 @@ std::optional<LoadedStamps> LoadStamps(const QSqlDatabase& journal, QString* err
     while (query.next()) {
         StampDefinition stamp;
         stamp.name = query.value(0).toString();
-        const Inflated inflated = InflateBounded(query.value(1).toByteArray(), kMaxStampBytes);
-        if (inflated.complete)
-            stamp.bitmap = QImage::fromData(inflated.data);
+        stamp.bitmap = ReadStampBitmap(query.value(1).toByteArray());
         if (stamp.bitmap.isNull()) {
             loaded.unreadable << stamp.name;
             continue;

@@ -26,6 +26,9 @@ struct LoadedStamps {
     QStringList unreadable;
 };
 
+// A stamp's stored bitmap: compressed picture bytes. Null when they are not one.
+QImage ReadStampBitmap(const QByteArray& stored);
+
 // Every BITMAPOBJECTS row, by name. Nothing, with the reason, on a database error.
 std::optional<LoadedStamps> LoadStamps(const QSqlDatabase& journal, QString* error = nullptr);
 

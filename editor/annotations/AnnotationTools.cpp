@@ -266,8 +266,10 @@ void AnnotationTools::AttachDisplay(TMagnifierImage* display)
     m_editor->setFrameShape(QFrame::NoFrame);
     m_editor->hide();
     connect(m_editor, &QPlainTextEdit::textChanged, this, [this] {
-        if (auto* memo = dynamic_cast<MemoObject*>(m_edited))
+        if (auto* memo = dynamic_cast<MemoObject*>(m_edited)) {
             memo->text = m_editor->toPlainText();
+            memo->FitHeight();
+        }
         else if (auto* arrowText = dynamic_cast<ArrowMemoObject*>(m_edited))
             arrowText->text = m_editor->toPlainText();
         Repaint();
@@ -529,8 +531,11 @@ void AnnotationTools::ApplyStyle(AnnotationObject& object) const
 
 void AnnotationTools::ApplyToCurrent()
 {
-    if (AnnotationObject* current = m_layer.Current())
+    if (AnnotationObject* current = m_layer.Current()) {
         ApplyStyle(*current);
+        if (auto* memo = dynamic_cast<MemoObject*>(current))
+            memo->FitHeight();
+    }
     Repaint();
 }
 
@@ -668,11 +673,8 @@ void AnnotationTools::CreateInfoBox()
     memo->caption = T("Text");
     ApplyStyle(*memo);
     memo->text = InfoBoxText({m_info[0]->text(), m_info[1]->text(), m_info[2]->text(), m_info[3]->text()});
-    // Four lines of the chosen font fit without editing the box.
-    const QFontMetrics metrics(QFont(memo->fontName, std::clamp(memo->fontSize, 1, 500)));
-    const ViewTransform view = CurrentView();
-    memo->bounds100 = QRect(view.PixelAt(QPointF(150, 150)),
-                            QSize(250, 4 * metrics.lineSpacing() + 2 * memo->borderAreaWidth + 4));
+    memo->bounds100 = QRect(CurrentView().PixelAt(QPointF(150, 150)), QSize(250, 0));
+    memo->FitHeight();
     AnnotationObject* added = m_layer.Add(std::move(memo));
     RefreshList();
     m_layer.SetCurrent(added);

@@ -2,6 +2,7 @@
 
 #include "editor/annotations/Objects.h"
 
+#include <QFontMetrics>
 #include <QPaintEngine>
 #include <QPainter>
 #include <QPainterPath>
@@ -284,6 +285,17 @@ void MemoObject::PaintContent(QPainter& painter, const QRectF& client, const Vie
     const double inset = borderAreaWidth + 1;
     painter.drawText(client.adjusted(inset, inset, -inset, -inset), Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop,
                      text);
+}
+
+void MemoObject::FitHeight()
+{
+    const int inset = borderAreaWidth + 1;
+    // An empty last line still takes a line's height.
+    const QString measured = text.isEmpty() || text.endsWith(QLatin1Char('\n')) ? text + QLatin1Char('X') : text;
+    const QFontMetrics metrics(LabelFont(fontName, fontSize));
+    const QRect needed = metrics.boundingRect(QRect(0, 0, std::max(1, bounds100.width() - 2 * inset), 1 << 20),
+                                              Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, measured);
+    bounds100.setHeight(needed.height() + 2 * borderAreaWidth + 2);
 }
 
 void StampPicture::Paint(QPainter& painter, const QRectF& area) const

@@ -168,6 +168,9 @@ public:
     int fontSize = 14;
     ColourValue fontColour = kClWindowText;
 
+    // The height its wrapped text needs at 100 %, borders included.
+    void FitHeight();
+
 protected:
     void SaveLevels(FilerWriter& writer) const override;
     void LoadLevels(FilerReader& reader, LoadNotes& notes) override;

@@ -188,5 +188,26 @@ TEST(AnnotationLayer, FreeHandStrokesTakeTheButtonsColour)
     EXPECT_EQ(layer.HitTest(at({100, 100})), nullptr);
 }
 
+TEST(MemoObject, HeightFollowsTheWrappedText)
+{
+    const auto height = [](const QString& text) {
+        MemoObject memo;
+        memo.bounds100 = QRect(10, 10, 250, 500);
+        memo.text = text;
+        memo.FitHeight();
+        EXPECT_EQ(memo.bounds100.topLeft(), QPoint(10, 10));
+        EXPECT_EQ(memo.bounds100.width(), 250);
+        return memo.bounds100.height();
+    };
+    const int one = height(QStringLiteral("a")), two = height(QStringLiteral("a\nb"));
+    EXPECT_GT(one, 2 * kHandleSize + 2);
+    EXPECT_LT(one, 100);
+    EXPECT_GT(two, one);
+    EXPECT_EQ(height(QStringLiteral("a\nb\nc")) - two, two - one);
+    EXPECT_EQ(height(QString()), one);                 // an empty box keeps one line
+    EXPECT_EQ(height(QStringLiteral("a\n")), two);     // so does an empty last line
+    EXPECT_GT(height(QString(60, QLatin1Char('w')).replace(QLatin1String("ww"), QLatin1String("w "))), one); // wraps
+}
+
 } // namespace
 } // namespace editor::annotations

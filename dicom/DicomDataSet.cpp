@@ -1,6 +1,7 @@
 #include "dicom/DicomDataSet.h"
 
 #include "dicom/DicomSetup.h"
+#include "dicom/Jpeg2000Codec.h"
 #include "dicom/TextValues.h"
 #include "dicom/TransferSyntax.h"
 
@@ -8,6 +9,7 @@
 #include <dcmtk/dcmdata/dcdict.h>
 #include <dcmtk/dcmdata/dcfilefo.h>
 #include <dcmtk/dcmdata/dcvrobow.h>
+#include <dcmtk/dcmjpeg/djrploss.h>
 
 #include <algorithm>
 #include <cmath>
@@ -229,9 +231,19 @@ void IDicomDataSet::SaveToFile(const QString& path, int transferSyntaxCode)
         xfer = Dataset().getOriginalXfer();
     DcmDataset& dataset = Dataset();
     if (dataset.tagExists(DCM_PixelData)) {
-        Check(dataset.chooseRepresentation(xfer, nullptr), "SaveToFile");
-        if (!dataset.canWriteXfer(xfer))
-            throw DicomError(std::string("SaveToFile: cannot write ") + DcmXfer(xfer).getXferName());
+        const dicom::Jpeg2000Parameter jpeg2000(m_lossyQuality, m_colourTransform);
+        const DJ_RPLossy jpeg(m_lossyQuality > 0 ? std::min(m_lossyQuality, 100) : 90);
+        const DcmRepresentationParameter* parameter = nullptr;
+        if (xfer == EXS_JPEG2000LosslessOnly || xfer == EXS_JPEG2000)
+            parameter = &jpeg2000;
+        else if (xfer == EXS_JPEGProcess1 || xfer == EXS_JPEGProcess2_4)
+            parameter = &jpeg;
+        dicom::TakeJpeg2000Error();
+        const OFCondition chosen = dataset.chooseRepresentation(xfer, parameter);
+        const std::string reason = dicom::TakeJpeg2000Error();
+        if (chosen.bad() || !dataset.canWriteXfer(xfer))
+            throw DicomError(std::string("SaveToFile: cannot write ") + DcmXfer(xfer).getXferName() + ": " +
+                             (reason.empty() ? chosen.text() : reason));
     }
     Check(m_file->saveFile(OFFilename(path.toLocal8Bit().constData()), xfer), "SaveToFile");
 }

@@ -84,6 +84,13 @@ public:
     // Writes the object with the syntax of a code (−1: as it arrived).
     void SaveToFile(const QString& path, int transferSyntaxCode);
     void SaveToFileDefault(const QString& path);
+    // Lossy compression for the syntaxes that allow it (JPEG 2000, JPEG
+    // baseline and extended): a quality of 1..100; 0 or less writes
+    // losslessly where the syntax can (JPEG 2000), else at DCMTK's default.
+    void SetLossyCompression(int quality) { m_lossyQuality = quality; }
+    // Whether colour objects written as JPEG 2000 use the component transform
+    // (stored as YBR_RCT / YBR_ICT) or stay RGB.
+    void SetColorSpaceConversion(bool on) { m_colourTransform = on; }
 
     void SetWindowMode(dicom::WindowMode mode) { m_windowMode = mode; }
     dicom::WindowMode GetWindowMode() const { return m_windowMode; }
@@ -116,4 +123,6 @@ private:
     dicom::WindowMode m_windowMode = dicom::WindowMode::Default;
     std::uint64_t m_pixelCap = dicom::kDefaultFrameByteCap;
     bool m_pixelsDropped = false;
+    int m_lossyQuality = 0;
+    bool m_colourTransform = true;
 };

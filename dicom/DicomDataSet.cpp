@@ -265,6 +265,13 @@ std::unique_ptr<dicom::FrameRenderer> IDicomDataSet::FrameRendererFor(unsigned f
 {
     if (m_pixelsDropped)
         throw DicomError("The object's pixel data were dropped");
+    if (m_pixelDataLimit > 0) {
+        const dicom::PixelGeometry g = dicom::CheckPixelGeometry(Dataset(), m_pixelCap);
+        const std::uint64_t bytes = g.rows * g.columns * g.samples * ((g.bitsAllocated + 7) / 8) * g.frames;
+        if (bytes > m_pixelDataLimit)
+            throw DicomError("The pixel data (" + std::to_string(bytes) + " bytes) exceed the source's limit of " +
+                             std::to_string(m_pixelDataLimit) + " bytes");
+    }
     auto renderer = std::make_unique<dicom::FrameRenderer>(Dataset(), Dataset().getOriginalXfer(), frame, m_pixelCap);
     renderer->setWindowMode(m_windowMode);
     return renderer;

@@ -112,6 +112,9 @@ public:
     QImage RenderIcon() const;
 
     void SetPixelCap(std::uint64_t bytes) { m_pixelCap = bytes; }
+    // A source's limit on the object's whole pixel data (rows × columns ×
+    // samples × bytes × frames); 0 for none. Larger objects are not rendered.
+    void SetPixelDataLimit(std::uint64_t bytes) { m_pixelDataLimit = bytes; }
 
     DcmDataset& Dataset() const;
 
@@ -122,6 +125,7 @@ private:
     std::unique_ptr<DcmFileFormat> m_file;
     dicom::WindowMode m_windowMode = dicom::WindowMode::Default;
     std::uint64_t m_pixelCap = dicom::kDefaultFrameByteCap;
+    std::uint64_t m_pixelDataLimit = 0;
     bool m_pixelsDropped = false;
     int m_lossyQuality = 0;
     bool m_colourTransform = true;

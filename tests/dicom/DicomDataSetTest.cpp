@@ -163,7 +163,7 @@ TEST(DicomDataSet, WritesEveryLosslessSyntaxWithThePixelsIntact)
     original.SetWindowMode(dicom::WindowMode::Automatic);
     const QImage expected = original.RenderFrame(0);
 
-    for (int code : {0, 2, 3, 11, 21, 22, 23, 25}) {
+    for (int code : {0, 2, 3, 11, 21, 22, 23, 25, 26, 27}) {
         SCOPED_TRACE(code);
         IDicomDataSet ds;
         ds.LoadFile(source);

@@ -467,3 +467,28 @@ TEST(Jpeg2000, DamagedCodeStreamsAreRefusedWithAReason)
 }
 
 } // namespace
+
+namespace {
+
+TEST(Jpeg2000, TranscodesFromAndToOtherCompressedSyntaxes)
+{
+    ObjectFolder folder;
+    const PixelSpec spec = Mono(12, 15, 16, 12);
+    const QString source = folder.make("source.dcm", spec);
+    // Native → JPEG lossless → JPEG 2000 → JPEG-LS lossless → RLE, each read back.
+    QString previous = source;
+    for (int code : {21, 26, 23, 27, 22}) {
+        SCOPED_TRACE(code);
+        IDicomDataSet ds;
+        ds.LoadFile(previous);
+        const QString next = folder.path(QStringLiteral("step%1.dcm").arg(code));
+        ds.SaveToFile(next, code);
+        IDicomDataSet back;
+        back.LoadFile(next);
+        EXPECT_EQ(back.GetArrivalTransferSyntax(), code);
+        EXPECT_EQ(NativePixels(folder, next), dicomtest::PatternPixels(spec));
+        previous = next;
+    }
+}
+
+} // namespace

@@ -15,6 +15,7 @@
 #include <vector>
 
 class DcmFileFormat;
+class QTemporaryFile;
 class DcmDataset;
 class DcmItem;
 
@@ -120,9 +121,13 @@ public:
 
 private:
     QByteArray CharacterSet() const;
+    // The syntax the object arrived in (deflated objects are held inflated).
+    E_TransferSyntax ArrivalXfer() const;
     DcmItem* IconItem() const;
 
     std::unique_ptr<DcmFileFormat> m_file;
+    std::unique_ptr<QTemporaryFile> m_inflated; // where a deflated object's long values are read from
+    E_TransferSyntax m_arrivalXfer = EXS_Unknown;
     dicom::WindowMode m_windowMode = dicom::WindowMode::Default;
     std::uint64_t m_pixelCap = dicom::kDefaultFrameByteCap;
     std::uint64_t m_pixelDataLimit = 0;

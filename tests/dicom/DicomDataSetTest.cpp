@@ -3,12 +3,12 @@
 
 #include "TestObjects.h"
 
-#include <QFileInfo>
-
 #include "dicom/DicomDataSet.h"
 #include "dicom/DicomSetup.h"
 #include "dicom/TextValues.h"
 #include "dicom/TransferSyntax.h"
+
+#include <QFileInfo>
 
 #include <dcmtk/dcmdata/dcdeftag.h>
 #include <dcmtk/dcmdata/dcfilefo.h>

@@ -1,13 +1,24 @@
 #include "dicom/DicomDataSet.h"
 
 #include "dicom/DicomSetup.h"
+#include "dicom/Jpeg2000Codec.h"
 #include "dicom/TextValues.h"
 #include "dicom/TransferSyntax.h"
 
 #include <dcmtk/dcmdata/dcdeftag.h>
 #include <dcmtk/dcmdata/dcdict.h>
 #include <dcmtk/dcmdata/dcfilefo.h>
+#include <dcmtk/dcmdata/dcmetinf.h>
+#include <dcmtk/dcmdata/dcuid.h>
 #include <dcmtk/dcmdata/dcvrobow.h>
+#include <dcmtk/dcmjpeg/djrploss.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTemporaryFile>
+#include <QtEndian>
+
+#include <zlib.h>
 
 #include <algorithm>
 #include <cmath>
@@ -31,6 +42,72 @@ void Check(const OFCondition& condition, const char* what)
         throw DicomError(std::string(what) + ": " + condition.text());
 }
 
+// A deflated data set is inflated into a private file first: DCMTK checks
+// each declared length against the size of the file it reads, but inside a
+// deflated stream it cannot, and allocates whatever a broken length claims.
+constexpr qint64 kInflatedCap = qint64{2} << 30;
+
+bool IsDeflated(const QString& path)
+{
+    DcmMetaInfo meta;
+    if (meta.loadFile(OFFilename(QFile::encodeName(path).constData())).bad())
+        return false;
+    OFString syntax;
+    meta.findAndGetOFString(DCM_TransferSyntaxUID, syntax);
+    return syntax == UID_DeflatedExplicitVRLittleEndianTransferSyntax;
+}
+
+QTemporaryDir& PrivateDir()
+{
+    static QTemporaryDir dir; // 0700, this process's own
+    return dir;
+}
+
+// Inflates the data set after the preamble, "DICM" and the meta group (whose
+// length its first element gives) into `target`.
+void InflateDataSet(const QString& path, QFile& target)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw DicomError("LoadFile: the file cannot be read");
+    const QByteArray head = file.read(144);
+    static const char groupLengthTag[] = {'\x02', '\x00', '\x00', '\x00', 'U', 'L', '\x04', '\x00'};
+    if (head.size() < 144 || head.mid(128, 4) != "DICM" || head.mid(132, 8) != QByteArray(groupLengthTag, 8) ||
+        !file.seek(144 + qint64(qFromLittleEndian<quint32>(head.constData() + 140))))
+        throw DicomError("LoadFile: the deflated file has no readable meta information");
+    z_stream z{};
+    if (inflateInit2(&z, -MAX_WBITS) != Z_OK)
+        throw DicomError("LoadFile: inflating failed");
+    QByteArray in;
+    QByteArray out(256 * 1024, Qt::Uninitialized);
+    qint64 total = 0;
+    int status = Z_OK;
+    while (status != Z_STREAM_END) {
+        if (z.avail_in == 0) {
+            in = file.read(64 * 1024);
+            if (in.isEmpty())
+                break; // cut short: the parser reports where
+            z.next_in = reinterpret_cast<Bytef*>(in.data());
+            z.avail_in = uInt(in.size());
+        }
+        z.next_out = reinterpret_cast<Bytef*>(out.data());
+        z.avail_out = uInt(out.size());
+        status = inflate(&z, Z_NO_FLUSH);
+        if (status != Z_OK && status != Z_STREAM_END && status != Z_BUF_ERROR)
+            break;
+        const qint64 produced = out.size() - qint64(z.avail_out);
+        total += produced;
+        if (total > kInflatedCap || target.write(out.constData(), produced) != produced) {
+            inflateEnd(&z);
+            throw DicomError("LoadFile: the deflated data set inflates to more than 2 GiB");
+        }
+    }
+    inflateEnd(&z);
+    if (status != Z_STREAM_END && status != Z_OK && status != Z_BUF_ERROR)
+        throw DicomError("LoadFile: the deflated data set is broken");
+    target.flush();
+}
+
 } // namespace
 
 IDicomDataSet::IDicomDataSet() : m_file(std::make_unique<DcmFileFormat>())
@@ -48,15 +125,38 @@ DcmDataset& IDicomDataSet::Dataset() const
 void IDicomDataSet::LoadFile(const QString& path)
 {
     auto file = std::make_unique<DcmFileFormat>();
+    std::unique_ptr<QTemporaryFile> inflated;
+    E_TransferSyntax arrival = EXS_Unknown;
     try {
-        Check(file->loadFile(OFFilename(path.toLocal8Bit().constData()), EXS_Unknown, EGL_noChange,
-                             DCM_MaxReadLength, ERM_autoDetect),
-              "LoadFile");
+        if (IsDeflated(path)) {
+            // Read as a plain file, whose long values stay on disk until used,
+            // so the inflated file lives as long as the data set.
+            inflated = std::make_unique<QTemporaryFile>(PrivateDir().filePath(QStringLiteral("inflated-XXXXXX")));
+            if (!PrivateDir().isValid() || !inflated->open())
+                throw DicomError("LoadFile: no private temporary file");
+            InflateDataSet(path, *inflated);
+            Check(file->getMetaInfo()->loadFile(OFFilename(QFile::encodeName(path).constData())), "LoadFile");
+            Check(file->getDataset()->loadFile(OFFilename(QFile::encodeName(inflated->fileName()).constData()),
+                                               EXS_LittleEndianExplicit, EGL_noChange, DCM_MaxReadLength),
+                  "LoadFile");
+            arrival = EXS_DeflatedLittleEndianExplicit;
+        } else {
+            Check(file->loadFile(OFFilename(path.toLocal8Bit().constData()), EXS_Unknown, EGL_noChange,
+                                 DCM_MaxReadLength, ERM_autoDetect),
+                  "LoadFile");
+        }
     } catch (const std::bad_alloc&) {
         throw DicomError("LoadFile: out of memory");
     }
     m_file = std::move(file);
+    m_inflated = std::move(inflated);
+    m_arrivalXfer = arrival;
     m_pixelsDropped = false;
+}
+
+E_TransferSyntax IDicomDataSet::ArrivalXfer() const
+{
+    return m_arrivalXfer != EXS_Unknown ? m_arrivalXfer : Dataset().getOriginalXfer();
 }
 
 QByteArray IDicomDataSet::CharacterSet() const
@@ -217,7 +317,7 @@ int IDicomDataSet::GetTransferSyntax() const
 
 int IDicomDataSet::GetArrivalTransferSyntax() const
 {
-    return dicom::FromDcmtkTransferSyntax(Dataset().getOriginalXfer()).value_or(-1);
+    return dicom::FromDcmtkTransferSyntax(ArrivalXfer()).value_or(-1);
 }
 
 void IDicomDataSet::SaveToFile(const QString& path, int transferSyntaxCode)
@@ -226,12 +326,22 @@ void IDicomDataSet::SaveToFile(const QString& path, int transferSyntaxCode)
         throw DicomError("SaveToFile: the object's pixel data were dropped");
     E_TransferSyntax xfer = dicom::ToDcmtkTransferSyntax(transferSyntaxCode);
     if (xfer == EXS_Unknown)
-        xfer = Dataset().getOriginalXfer();
+        xfer = ArrivalXfer();
     DcmDataset& dataset = Dataset();
     if (dataset.tagExists(DCM_PixelData)) {
-        Check(dataset.chooseRepresentation(xfer, nullptr), "SaveToFile");
-        if (!dataset.canWriteXfer(xfer))
-            throw DicomError(std::string("SaveToFile: cannot write ") + DcmXfer(xfer).getXferName());
+        const dicom::Jpeg2000Parameter jpeg2000(m_lossyQuality, m_colourTransform);
+        const DJ_RPLossy jpeg(m_lossyQuality > 0 ? std::min(m_lossyQuality, 100) : 90);
+        const DcmRepresentationParameter* parameter = nullptr;
+        if (xfer == EXS_JPEG2000LosslessOnly || xfer == EXS_JPEG2000)
+            parameter = &jpeg2000;
+        else if (xfer == EXS_JPEGProcess1 || xfer == EXS_JPEGProcess2_4)
+            parameter = &jpeg;
+        dicom::TakeJpeg2000Error();
+        const OFCondition chosen = dataset.chooseRepresentation(xfer, parameter);
+        const std::string reason = dicom::TakeJpeg2000Error();
+        if (chosen.bad() || !dataset.canWriteXfer(xfer))
+            throw DicomError(std::string("SaveToFile: cannot write ") + DcmXfer(xfer).getXferName() + ": " +
+                             (reason.empty() ? chosen.text() : reason));
     }
     Check(m_file->saveFile(OFFilename(path.toLocal8Bit().constData()), xfer), "SaveToFile");
 }
@@ -253,6 +363,13 @@ std::unique_ptr<dicom::FrameRenderer> IDicomDataSet::FrameRendererFor(unsigned f
 {
     if (m_pixelsDropped)
         throw DicomError("The object's pixel data were dropped");
+    if (m_pixelDataLimit > 0) {
+        const dicom::PixelGeometry g = dicom::CheckPixelGeometry(Dataset(), m_pixelCap);
+        const std::uint64_t bytes = g.rows * g.columns * g.samples * ((g.bitsAllocated + 7) / 8) * g.frames;
+        if (bytes > m_pixelDataLimit)
+            throw DicomError("The pixel data (" + std::to_string(bytes) + " bytes) exceed the source's limit of " +
+                             std::to_string(m_pixelDataLimit) + " bytes");
+    }
     auto renderer = std::make_unique<dicom::FrameRenderer>(Dataset(), Dataset().getOriginalXfer(), frame, m_pixelCap);
     renderer->setWindowMode(m_windowMode);
     return renderer;

@@ -15,6 +15,7 @@
 #include <vector>
 
 class DcmFileFormat;
+class QTemporaryFile;
 class DcmDataset;
 class DcmItem;
 
@@ -84,6 +85,13 @@ public:
     // Writes the object with the syntax of a code (−1: as it arrived).
     void SaveToFile(const QString& path, int transferSyntaxCode);
     void SaveToFileDefault(const QString& path);
+    // Lossy compression for the syntaxes that allow it (JPEG 2000, JPEG
+    // baseline and extended): a quality of 1..100; 0 or less writes
+    // losslessly where the syntax can (JPEG 2000), else at DCMTK's default.
+    void SetLossyCompression(int quality) { m_lossyQuality = quality; }
+    // Whether colour objects written as JPEG 2000 use the component transform
+    // (stored as YBR_RCT / YBR_ICT) or stay RGB.
+    void SetColorSpaceConversion(bool on) { m_colourTransform = on; }
 
     void SetWindowMode(dicom::WindowMode mode) { m_windowMode = mode; }
     dicom::WindowMode GetWindowMode() const { return m_windowMode; }
@@ -105,15 +113,25 @@ public:
     QImage RenderIcon() const;
 
     void SetPixelCap(std::uint64_t bytes) { m_pixelCap = bytes; }
+    // A source's limit on the object's whole pixel data (rows × columns ×
+    // samples × bytes × frames); 0 for none. Larger objects are not rendered.
+    void SetPixelDataLimit(std::uint64_t bytes) { m_pixelDataLimit = bytes; }
 
     DcmDataset& Dataset() const;
 
 private:
     QByteArray CharacterSet() const;
+    // The syntax the object arrived in (deflated objects are held inflated).
+    E_TransferSyntax ArrivalXfer() const;
     DcmItem* IconItem() const;
 
     std::unique_ptr<DcmFileFormat> m_file;
+    std::unique_ptr<QTemporaryFile> m_inflated; // where a deflated object's long values are read from
+    E_TransferSyntax m_arrivalXfer = EXS_Unknown;
     dicom::WindowMode m_windowMode = dicom::WindowMode::Default;
     std::uint64_t m_pixelCap = dicom::kDefaultFrameByteCap;
+    std::uint64_t m_pixelDataLimit = 0;
     bool m_pixelsDropped = false;
+    int m_lossyQuality = 0;
+    bool m_colourTransform = true;
 };

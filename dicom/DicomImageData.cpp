@@ -10,6 +10,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QTemporaryDir>
 
 #include <map>
@@ -166,10 +168,41 @@ void DicomImageData::ApplyPixelDrop()
     FImageIsThumbnail = true;
 }
 
+void DicomImageData::RepairSamplesPerPixel()
+{
+    const quint32 samples = PackTag(0x0028, 0x0002);
+    if (m_dataset->TagHasValue(samples))
+        return;
+    const QString photometric = Value(0x0028, 0x0004);
+    const QString upper = photometric.toUpper();
+    // The attribute has no value here, so writing it overwrites nothing.
+    if (upper.contains(QLatin1String("MONOCHROME"))) {
+        m_dataset->SetValueByTag(samples, QStringLiteral("1"), true);
+    } else if (upper.contains(QLatin1String("RGB"))) {
+        m_dataset->SetValueByTag(samples, QStringLiteral("3"), true);
+    } else {
+        const QScreen* screen = QGuiApplication::primaryScreen();
+        const int right = screen != nullptr ? screen->availableGeometry().right() : 0;
+        toolkit::ShowNoticeAt(QStringLiteral("DICOM-object has no SamplesPerPixels-TAG!"),
+                              QStringLiteral("PhotometricInterpretation = ") + photometric, QPoint(right / 2, 50));
+    }
+}
+
+void DicomImageData::ApplySourceLimit()
+{
+    // The source's limits, colour or grey by the object's samples.
+    long limit = 0;
+    if (m_handler != nullptr)
+        limit = IntAttribute(0x0028, 0x0002) == 3 ? m_handler->MAXPIXELDATASIZERGB : m_handler->MAXPIXELDATASIZERTG;
+    m_dataset->SetPixelDataLimit(limit > 0 ? static_cast<std::uint64_t>(limit) : 0);
+}
+
 bool DicomImageData::Render(QImage& out, int frame, bool save, bool bits32)
 {
     if (!m_dataset || frame < 0 || IntAttribute(0x0028, 0x0010) <= 0 || IntAttribute(0x0028, 0x0011) <= 0)
         return false;
+    RepairSamplesPerPixel();
+    ApplySourceLimit();
     m_dataset->SetWindowMode(m_dataset->WindowModeFromAttributes());
     const QImage picture = m_dataset->RenderFrame(static_cast<unsigned>(frame))
                                .convertToFormat(bits32 ? QImage::Format_ARGB32 : QImage::Format_RGB888);
@@ -410,6 +443,13 @@ bool DicomImageData::Store(bool silenterrors, QString& errorres)
         // picture by none.
         if (m_dataset->PixelsDropped())
             throw DicomError("The object holds no pixel data");
+        // JPEG 2000: the source says whether grey and colour objects are
+        // written with the component transform.
+        if (FPD_TransferSyntax == 26 || FPD_TransferSyntax == 27) {
+            const bool grey = Value(0x0028, 0x0004).toUpper().contains(QLatin1String("MONOCHROME"));
+            m_dataset->SetColorSpaceConversion(grey ? m_handler->ColorSpaceConversion
+                                                    : m_handler->ColorSpaceConversionRGB);
+        }
         if (kind == SourceKind::Folder) {
             StoreToFolder(*dynamic_cast<DicomFolderSource*>(m_handler));
         } else {

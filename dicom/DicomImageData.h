@@ -77,6 +77,8 @@ private:
     bool LoadCache(QImage& out, int frame, bool bits32);
     void SaveCache(const QImage& picture, int frame, bool bits32);
     void ApplyPixelDrop();
+    void RepairSamplesPerPixel();
+    void ApplySourceLimit();
     bool Render(QImage& out, int frame, bool save, bool bits32);
     QString InformationText() const;
     bool StoreToFolder(DicomFolderSource& folder);

@@ -1,5 +1,7 @@
 #include "dicom/DicomSetup.h"
 
+#include "dicom/Jpeg2000Codec.h"
+
 #include <dcmtk/dcmdata/dcdict.h>
 #include <dcmtk/dcmdata/dcrleerg.h>
 #include <dcmtk/dcmdata/dcrledrg.h>
@@ -30,6 +32,7 @@ void RegisterCodecs()
         DJLSEncoderRegistration::registerCodecs();
         DcmRLEDecoderRegistration::registerCodecs();
         DcmRLEEncoderRegistration::registerCodecs();
+        RegisterJpeg2000Codecs();
     });
 }
 

@@ -7,9 +7,9 @@ namespace dicom {
 // VR, so the floater leaves DICOM off.
 bool DictionaryLoaded();
 
-// Registers the JPEG, JPEG-LS and RLE decoders and encoders once per process
-// and keeps DCMTK's log to errors. Safe to call from anywhere, any number of
-// times.
+// Registers the JPEG, JPEG-LS, RLE and JPEG 2000 decoders and encoders once
+// per process and keeps DCMTK's log to errors. Safe to call from anywhere, any
+// number of times.
 void RegisterCodecs();
 
 } // namespace dicom

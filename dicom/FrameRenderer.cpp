@@ -1,6 +1,7 @@
 #include "dicom/FrameRenderer.h"
 
 #include "dicom/DicomSetup.h"
+#include "dicom/Jpeg2000Codec.h"
 
 #include <dcmtk/dcmdata/dcdatset.h>
 #include <dcmtk/dcmdata/dcdeftag.h>
@@ -129,16 +130,19 @@ FrameRenderer::FrameRenderer(DcmItem& dataset, E_TransferSyntax xfer, unsigned f
     const PixelGeometry g = CheckPixelGeometry(dataset, cap);
     if (frame >= g.frames)
         throw DicomError("The object has no frame " + std::to_string(frame));
+    TakeJpeg2000Error();
     try {
         image_ = std::make_unique<DicomImage>(&dataset, xfer,
                                               CIF_UsePartialAccessToPixelData, frame, 1);
     } catch (const std::bad_alloc&) {
         throw DicomError("Out of memory for " + Describe(g));
     }
+    // DCMTK passes only its own status on; a JPEG 2000 decoder says why.
+    const std::string reason = TakeJpeg2000Error();
     if (image_->getStatus() != EIS_Normal)
-        throw DicomError(DicomImage::getString(image_->getStatus()));
+        throw DicomError(reason.empty() ? DicomImage::getString(image_->getStatus()) : reason);
     if (image_->getFrameCount() < 1)
-        throw DicomError("The frame could not be decoded");
+        throw DicomError(reason.empty() ? "The frame could not be decoded" : reason);
 }
 
 FrameRenderer::~FrameRenderer() = default;

@@ -10,7 +10,7 @@ seconds="${1:-60}"
 cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
   -DTQ7_BUILD_FUZZERS=ON -DTQ7_BUILD_TESTS=OFF -DTQ7_BUILD_BENCH=OFF >/dev/null
-read -r -a targets <<<"${TQ7_FUZZ_TARGETS:-pcx tga pcd jp2 bmp gif tiff picturefile knowledge container dicom dicomfacts attributes captionstrip annotations}"
+read -r -a targets <<<"${TQ7_FUZZ_TARGETS:-pcx tga pcd jp2 bmp gif tiff picturefile knowledge container dicom dicomfacts dicomj2k attributes captionstrip annotations}"
 ninja -C "$build" -j2 fuzz_seeds "${targets[@]/#/fuzz_}"
 corpus="$build/corpus"
 "$build/fuzz/fuzz_seeds" "$corpus"
@@ -41,6 +41,25 @@ if [ ! -e "$corpus/dicom/native" ]; then
   dcmcjpls "$corpus/dicom/native" "$corpus/dicom/jpegls"
   dcmcrle "$corpus/dicom/native" "$corpus/dicom/rle"
   dcmconv +td "$corpus/dicom/native" "$corpus/dicom/deflated"
+  rm -rf "$seeds"
+fi
+# JPEG 2000 seeds: small code streams, grey and colour, lossless and lossy.
+mkdir -p "$corpus/dicomj2k"
+if [ ! -e "$corpus/dicomj2k/grey12.j2k" ]; then
+  seeds=$(mktemp -d)
+  python3 - "$seeds" <<'PY'
+import sys
+d = sys.argv[1]
+w, h = 24, 16
+grey = b"".join(((x * 97 + y * 211) % 4096).to_bytes(2, "big") for y in range(h) for x in range(w))
+open(d + "/grey12.pgm", "wb").write(b"P5\n%d %d\n4095\n" % (w, h) + grey)
+open(d + "/grey8.pgm", "wb").write(b"P5\n%d %d\n255\n" % (w, h) + bytes((x * 11 + y * 7) % 256 for y in range(h) for x in range(w)))
+open(d + "/rgb.ppm", "wb").write(b"P6\n%d %d\n255\n" % (w, h) + bytes((x * 11 + y * 7 + c * 50) % 256 for y in range(h) for x in range(w) for c in range(3)))
+PY
+  opj_compress -i "$seeds/grey12.pgm" -o "$corpus/dicomj2k/grey12.j2k" -n 3 >/dev/null
+  opj_compress -i "$seeds/grey8.pgm" -o "$corpus/dicomj2k/grey8.j2k" -n 3 -r 10 >/dev/null
+  opj_compress -i "$seeds/rgb.ppm" -o "$corpus/dicomj2k/rgb.j2k" -n 3 >/dev/null
+  opj_compress -i "$seeds/grey12.pgm" -o "$corpus/dicomj2k/tiles.j2k" -n 2 -t 8,8 >/dev/null
   rm -rf "$seeds"
 fi
 # The folder scan's read starts from the same objects.

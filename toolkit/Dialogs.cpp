@@ -191,6 +191,12 @@ void ShowBalloonHintAt(const QString& text, const QPoint& screenPoint)
     g_presenter->balloon(Translate("Information"), text + "\r", nullptr, screenPoint);
 }
 
+void ShowNoticeAt(const QString& heading, const QString& text, const QPoint& screenPoint)
+{
+    EndProgress(true);
+    g_presenter->balloon(heading, text + "\r", nullptr, screenPoint);
+}
+
 QString ActiveStyleName()
 {
     return g_styleName;

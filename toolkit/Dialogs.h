@@ -54,6 +54,9 @@ int AskYesNoCancel(const QString& text);
 
 void ShowBalloonHint(const QString& text, QWidget* control);
 void ShowBalloonHintAt(const QString& text, const QPoint& screenPoint);
+// A balloon with its own heading at a screen point (hidden after 5000 ms as
+// every balloon is).
+void ShowNoticeAt(const QString& heading, const QString& text, const QPoint& screenPoint);
 
 // Name of the active visual style ("Windows" by default).
 QString ActiveStyleName();

@@ -418,8 +418,9 @@ void TBildEditorForm3::ShowDicomTools()
     const bool dicom = dicomImage && !m_placeholder;
     m_actions.at(T("Överföringstyp"))->setEnabled(dicom);
     m_actions.at(T("Bildtyp (SOPClass)..."))->setEnabled(dicom);
-    // Lossless kinds this program writes; JPEG 2000 waits for its encoder.
-    for (const char* name : {"Packad (ZLIB - oförstörande)", "RLE (oförstörande)", "JPEG (lite förstörande)", "Opackad"})
+    // Every kind in the menu can be written.
+    for (const char* name : {"Packad (ZLIB - oförstörande)", "JPEG2000 (oförstörande)", "JPEG2000 (75% lite förstörande)",
+                             "RLE (oförstörande)", "JPEG (lite förstörande)", "Opackad"})
         m_actions.at(T(name))->setEnabled(dicom);
     if (!dicom) {
         if (m_propertiesDock)

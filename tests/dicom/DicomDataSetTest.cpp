@@ -8,6 +8,8 @@
 #include "dicom/TextValues.h"
 #include "dicom/TransferSyntax.h"
 
+#include <QFileInfo>
+
 #include <dcmtk/dcmdata/dcdeftag.h>
 #include <dcmtk/dcmdata/dcfilefo.h>
 
@@ -163,7 +165,7 @@ TEST(DicomDataSet, WritesEveryLosslessSyntaxWithThePixelsIntact)
     original.SetWindowMode(dicom::WindowMode::Automatic);
     const QImage expected = original.RenderFrame(0);
 
-    for (int code : {0, 2, 3, 11, 21, 22, 23, 25}) {
+    for (int code : {0, 2, 3, 11, 21, 22, 23, 25, 26, 27}) {
         SCOPED_TRACE(code);
         IDicomDataSet ds;
         ds.LoadFile(source);
@@ -199,6 +201,40 @@ TEST(DicomDataSet, DroppedPixelsAreNeverWrittenOrRendered)
     IDicomDataSet again;
     again.LoadFile(source);
     EXPECT_FALSE(again.RenderFrame(0).isNull());
+}
+
+} // namespace
+
+namespace {
+
+// The lossy setting reaches the JPEG baseline encoder: a low quality writes
+// fewer bytes, and without a setting DCMTK's default quality is used.
+TEST(DicomDataSet, LossyQualityReachesTheJpegEncoder)
+{
+    ObjectFolder folder;
+    PixelSpec spec;
+    spec.rows = 64;
+    spec.columns = 64;
+    spec.bitsAllocated = 8;
+    spec.bitsStored = 8;
+    const QString source = folder.make("px.dcm", spec);
+    auto written = [&](int quality) {
+        IDicomDataSet ds;
+        ds.LoadFile(source);
+        if (quality > 0)
+            ds.SetLossyCompression(quality);
+        const QString out = folder.path(QStringLiteral("q%1.dcm").arg(quality));
+        ds.SaveToFile(out, 4);
+        IDicomDataSet back;
+        back.LoadFile(out);
+        EXPECT_EQ(back.GetArrivalTransferSyntax(), 4);
+        return QFileInfo(out).size();
+    };
+    const qint64 low = written(10);
+    const qint64 high = written(98);
+    const qint64 standard = written(0);
+    EXPECT_LT(low, standard);
+    EXPECT_LT(standard, high);
 }
 
 } // namespace

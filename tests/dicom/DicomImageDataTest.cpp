@@ -8,11 +8,13 @@
 #include "dicom/Identifiers.h"
 #include "images/ImageHandler.h"
 #include "images/KxVirtualTable.h"
+#include "toolkit/Dialogs.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -290,6 +292,149 @@ TEST(DicomIdentifiers, UidsAreUniqueAndDecimalStringsFit)
         EXPECT_NEAR(text.toDouble(), value, std::abs(value) * 1e-9) << text.toStdString();
     }
     EXPECT_THROW(dicom::DecimalString(std::numeric_limits<double>::infinity()), dicom::DicomError);
+}
+
+} // namespace
+
+namespace {
+
+class RecordingPresenter : public toolkit::DialogPresenter {
+public:
+    RecordingPresenter() { toolkit::setDialogPresenter(this); }
+    ~RecordingPresenter() override { toolkit::setDialogPresenter(nullptr); }
+    int show(toolkit::DialogKind, const QString&, const QString& text, const QStringList&) override
+    {
+        dialogs << text;
+        return 0;
+    }
+    void balloon(const QString& title, const QString& text, QWidget*, const QPoint& at) override
+    {
+        balloons << title + "|" + text;
+        points << at;
+    }
+    QStringList dialogs;
+    QStringList balloons;
+    QList<QPoint> points;
+};
+
+QStringList Geometry(int rows, int columns, const QString& photometric, const QString& uid)
+{
+    return {"(0008,0016) UI =SecondaryCaptureImageStorage", "(0008,0018) UI [" + uid + "]",
+            "(0028,0004) CS [" + photometric + "]", QStringLiteral("(0028,0010) US %1").arg(rows),
+            QStringLiteral("(0028,0011) US %1").arg(columns), "(0028,0100) US 8", "(0028,0101) US 8",
+            "(0028,0102) US 7", "(0028,0103) US 0"};
+}
+
+TEST(DicomImageData, SamplesPerPixelIsRepairedFromThePhotometricInterpretation)
+{
+    struct Row {
+        const char* photometric;
+        int samplesInData;
+        const char* repaired; // "" when no repair is possible
+    };
+    const Row rows[] = {
+        {"MONOCHROME2", 1, "1"},
+        {"monochrome1", 1, "1"},
+        {"RGB", 3, "3"},
+        {"YBR_FULL", 3, ""},
+    };
+    int n = 0;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.photometric);
+        ObjectFolder folder;
+        RecordingPresenter presenter;
+        QStringList lines = Geometry(6, 8, row.photometric, QStringLiteral("1.2.826.0.1.77.9.%1").arg(++n));
+        if (row.samplesInData == 3)
+            lines << "(0028,0006) US 0";
+        const QString path =
+            folder.makeFromDump("nosamples.dcm", lines, QByteArray(6 * 8 * row.samplesInData, '\x40'), "OB");
+        DicomImageData image(nullptr, Load(path), path);
+        QImage picture;
+        const bool drawn = image.GetGraphic(picture, 0, false);
+        EXPECT_EQ(image.GetDcmValue(0x0028, 0x0002), row.repaired);
+        if (*row.repaired) {
+            EXPECT_TRUE(drawn);
+            EXPECT_EQ(picture.size(), QSize(8, 6));
+            EXPECT_TRUE(presenter.balloons.isEmpty());
+        } else {
+            EXPECT_FALSE(drawn);
+            ASSERT_EQ(presenter.balloons.size(), 1);
+            EXPECT_EQ(presenter.balloons[0],
+                      QStringLiteral("DICOM-object has no SamplesPerPixels-TAG!|PhotometricInterpretation = "
+                                     "YBR_FULL\r"));
+            EXPECT_EQ(presenter.points[0].y(), 50);
+        }
+    }
+}
+
+TEST(DicomImageData, SourceLimitsKeepLargeObjectsFromRendering)
+{
+    ObjectFolder folder;
+    // 13 x 11 x 2 bytes = 286 bytes of grey; 5 x 6 x 3 = 90 bytes of colour.
+    const QString grey = folder.make("grey.dcm", Spec(13, 11, 16, 12, {"(0008,0018) UI [1.2.826.0.1.77.10]"}));
+    PixelSpec rgbSpec = Spec(5, 6, 8, 8, {"(0008,0018) UI [1.2.826.0.1.77.11]"});
+    rgbSpec.samples = 3;
+    rgbSpec.photometric = "RGB";
+    const QString rgb = folder.make("rgb.dcm", rgbSpec);
+    struct Row {
+        const char* name;
+        QString object;
+        int rgbLimit;
+        int greyLimit;
+        bool drawn;
+    };
+    const Row rows[] = {
+        {"grey, no limits", grey, 0, 0, true},
+        {"grey at its limit", grey, 0, 286, true},
+        {"grey over its limit", grey, 0, 285, false},
+        {"grey, only a colour limit", grey, 100, 0, true},
+        {"colour over its limit", rgb, 89, 0, false},
+        {"colour at its limit", rgb, 90, 1, true},
+        {"colour, only a grey limit", rgb, 0, 10, true},
+    };
+    QTemporaryDir root;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        FakeFolderSource source(root.path());
+        source.MAXPIXELDATASIZERGB = row.rgbLimit;
+        source.MAXPIXELDATASIZERTG = row.greyLimit;
+        DicomImageData image(&source, Load(row.object), row.object);
+        QImage picture;
+        EXPECT_EQ(image.GetGraphic(picture, 0, false), row.drawn);
+        EXPECT_EQ(picture.size(), row.drawn ? QSize(row.object == grey ? 11 : 6, row.object == grey ? 13 : 5)
+                                            : QSize(110, 92));
+    }
+}
+
+TEST(DicomImageData, Jpeg2000StoresFollowTheSourcesColourTransform)
+{
+    ObjectFolder folder;
+    PixelSpec spec = Spec(10, 14, 8, 8, {"(0010,0020) LO [191212121212]", "(0008,0018) UI [1.2.826.0.1.77.12]"});
+    spec.samples = 3;
+    spec.photometric = "RGB";
+    const QString path = folder.make("rgb.dcm", spec);
+    for (bool transform : {true, false}) {
+        SCOPED_TRACE(transform);
+        QTemporaryDir root;
+        FakeFolderSource source(root.path());
+        source.ColorSpaceConversionRGB = transform;
+        source.ColorSpaceConversion = !transform; // for grey objects only
+        DicomImageData image(&source, Load(path), QStringLiteral("1.2.826.0.1.77.12.dcm"));
+        image.FPD_TransferSyntax = 26;
+        QString error;
+        ASSERT_TRUE(image.Store(true, error)) << error.toStdString();
+        IDicomDataSet back;
+        back.LoadFile(image.GetFilename());
+        EXPECT_EQ(back.GetArrivalTransferSyntax(), 26);
+        EXPECT_EQ(back.GetValue(0x0028, 0x0004), transform ? "YBR_RCT" : "RGB");
+        DicomImageData stored(&source, Load(image.GetFilename()), image.GetFilename());
+        DicomImageData original(nullptr, Load(path), path);
+        QImage a;
+        QImage b;
+        ASSERT_TRUE(stored.GetGraphic(a, 0, false));
+        ASSERT_TRUE(original.GetGraphic(b, 0, false));
+        EXPECT_EQ(dicomtest::MaxDifference(a, b), 0);
+    }
 }
 
 } // namespace

@@ -11,14 +11,34 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
+#include <QtEndian>
 
+#include <sys/resource.h>
+#include <zlib.h>
+
+#include <atomic>
+#include <cstdlib>
 #include <functional>
+#include <new>
 #include <iostream>
 #include <random>
 
 using dicomtest::ObjectFolder;
 using dicomtest::PixelSpec;
+
+namespace {
+std::atomic<std::size_t> largestNothrowArray{0};
+} // namespace
+
+// DCMTK allocates element values with new (std::nothrow) []: the largest
+// request shows what a broken length made the reader ask for.
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept
+{
+    std::size_t seen = largestNothrowArray.load();
+    while (size > seen && !largestNothrowArray.compare_exchange_weak(seen, size)) {
+    }
+    return std::malloc(size != 0 ? size : 1);
+}
 
 namespace {
 
@@ -182,6 +202,71 @@ TEST(HostileObjects, FuzzerFindingsStayHarmless)
             EXPECT_STRNE(e.what(), "");
         }
     }
+}
+
+} // namespace
+
+namespace {
+
+QByteArray RawDeflate(const QByteArray& bytes)
+{
+    z_stream z{};
+    EXPECT_EQ(deflateInit2(&z, 6, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY), Z_OK);
+    QByteArray out(int(deflateBound(&z, uLong(bytes.size()))), '\0');
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.constData()));
+    z.avail_in = uInt(bytes.size());
+    z.next_out = reinterpret_cast<Bytef*>(out.data());
+    z.avail_out = uInt(out.size());
+    EXPECT_EQ(deflate(&z, Z_FINISH), Z_STREAM_END);
+    out.truncate(qsizetype(z.total_out));
+    deflateEnd(&z);
+    return out;
+}
+
+// A deflated object's declared lengths cannot be checked against the file
+// while it is read: a broken one must not be allocated, the object is
+// refused, and a good deflated object still reads and renders.
+TEST(HostileObjects, ABrokenLengthInADeflatedObjectAllocatesNothingLarge)
+{
+    ObjectFolder folder;
+    PixelSpec spec;
+    spec.rows = 16;
+    spec.columns = 16;
+    const QString source = folder.make("good.dcm", spec);
+    const QString deflated = folder.convert("dcmconv", {"+td"}, source, "deflated.dcm");
+    // The native file's data set, a private element claiming 1.4 GB after it.
+    const QByteArray native = Read(source);
+    const qsizetype dataSet = 144 + qFromLittleEndian<quint32>(native.constData() + 140);
+    QByteArray body = native.mid(dataSet);
+    body.prepend(QByteArray("\x09\x00\x10\x00LO\x04\x00Test", 12)); // (0009,0010), before the rest
+    body.append(QByteArray("\x09\x00\x10\x10OB\x00\x00\x54\x55\x55\x55", 12)).append(QByteArray(64, '\0'));
+    const QByteArray head = Read(deflated);
+    const qsizetype meta = 144 + qFromLittleEndian<quint32>(head.constData() + 140);
+    QFile broken(folder.path("broken.dcm"));
+    ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+    broken.write(head.left(meta) + RawDeflate(body));
+    broken.close();
+
+    largestNothrowArray = 0;
+    IDicomDataSet ds;
+    EXPECT_THROW(ds.LoadFile(broken.fileName()), dicom::DicomError);
+    EXPECT_LT(largestNothrowArray.load(), std::size_t{64} << 20);
+
+    IDicomDataSet good;
+    good.LoadFile(deflated);
+    EXPECT_EQ(good.GetArrivalTransferSyntax(), 25);
+    good.SetWindowMode(dicom::WindowMode::Automatic);
+    IDicomDataSet plain;
+    plain.LoadFile(source);
+    plain.SetWindowMode(dicom::WindowMode::Automatic);
+    EXPECT_EQ(dicomtest::MaxDifference(good.RenderFrame(0), plain.RenderFrame(0)), 0);
+    // Written back as it came: deflated.
+    good.SaveToFileDefault(folder.path("again.dcm"));
+    IDicomDataSet again;
+    again.LoadFile(folder.path("again.dcm"));
+    EXPECT_EQ(again.GetArrivalTransferSyntax(), 25);
+    again.SetWindowMode(dicom::WindowMode::Automatic);
+    EXPECT_EQ(dicomtest::MaxDifference(again.RenderFrame(0), plain.RenderFrame(0)), 0);
 }
 
 } // namespace

@@ -92,7 +92,8 @@ TEST_F(EditorDicomTest, DicomCommandsAndTheAttributeWindowOnlyForDicomImages)
     EXPECT_TRUE(Enabled("Överföringstyp"));
     EXPECT_TRUE(Enabled("Bildtyp (SOPClass)..."));
     EXPECT_TRUE(Enabled("Opackad"));
-    EXPECT_FALSE(Enabled("JPEG2000 (oförstörande)"));
+    EXPECT_TRUE(Enabled("JPEG2000 (oförstörande)"));
+    EXPECT_TRUE(Enabled("JPEG2000 (75% lite förstörande)"));
     ASSERT_NE(form->Properties(), nullptr);
     EXPECT_TRUE(form->Properties()->isVisibleTo(form.get()));
     ASSERT_NE(form->Properties()->UserRow(0x0008, 0x0060), nullptr);

@@ -4,6 +4,10 @@
 #include "editor/annotations/AnnotationTools.h"
 #include "editor/attributes/ChooseSopClass.h"
 #include "editor/attributes/DicomProperties.h"
+#include "editor/dialogs/AdjustDialogs.h"
+#include "editor/dialogs/FilterDialog.h"
+#include "editor/dialogs/HistogramStretch.h"
+#include "editor/dialogs/ResizeDialog.h"
 #include "editor/display/MagnifierImage.h"
 #include "editor/display/RogBevel.h"
 #include "editor/display/ZoomRules.h"
@@ -220,15 +224,25 @@ void TBildEditorForm3::BuildMenus()
     QMenu* rotate = image->addMenu(T("Rotera"));
     AddAction(rotate, T("Höger"), QKeySequence(Qt::Key_F4), &TBildEditorForm3::RotateRight);
     AddAction(rotate, T("Vänster"), QKeySequence(Qt::Key_F5), &TBildEditorForm3::RotateLeft);
-    AddAction(rotate, T("Valfritt..."), QKeySequence(Qt::Key_F10), nullptr);
+    AddAction(rotate, T("Valfritt..."), QKeySequence(Qt::Key_F10), &TBildEditorForm3::ShowRotationDialog);
     AddAction(image, T("Ocklusaljustering"), QKeySequence(Qt::Key_F6), &TBildEditorForm3::FlipVertical);
     image->addSeparator();
     AddAction(image, T("Automatisk färgjustering"), QKeySequence(Qt::Key_F7), &TBildEditorForm3::AutoColour);
     AddAction(image, T("Gör om till gråskala"), QKeySequence(Qt::Key_F8), &TBildEditorForm3::GreyScale);
     AddAction(image, T("Invertera"), QKeySequence(Qt::Key_F9), &TBildEditorForm3::Invert);
-    for (const char* name : {"Filter...", "Ändra Storlek...", "Effekter...", "Formförändring", "Histogram...",
-                             "Kontrast/Ljus/Gamma..."})
-        AddAction(image, T(name), {}, nullptr);
+    AddAction(image, T("Filter..."), {}, &TBildEditorForm3::ShowFilterDialog);
+    AddAction(image, T("Ändra Storlek..."), {}, &TBildEditorForm3::ShowResizeDialog);
+    AddAction(image, T("Effekter..."), {}, &TBildEditorForm3::ShowEffectsDialog);
+    QMenu* shape = image->addMenu(T("Formförändring"));
+    m_actions[T("Formförändring")] = shape->menuAction();
+    for (const auto& [text, caption] : {std::pair{"Solarize...", "Solarize"}, {"Fisköga...", "FishEye"},
+                                        {"Cirkel...", "Circle around"}, {"Mosaik...", "Mosaik"}}) {
+        const QString effect = T(caption);
+        connect(AddAction(shape, T(text), {}, nullptr), &QAction::triggered, this,
+                [this, effect] { ShowOneSliderDialog(effect); });
+    }
+    AddAction(image, T("Histogram..."), {}, &TBildEditorForm3::ShowHistogramDialog);
+    AddAction(image, T("Kontrast/Ljus/Gamma..."), {}, &TBildEditorForm3::ShowColourDialog);
     QMenu* modes = image->addMenu(T("Visningsläge"));
     modes->setEnabled(false); // DICOM images with more than 8 bits
     for (const char* name : {"Automatiskt", "Standard", "Manuell"})
@@ -488,7 +502,10 @@ void TBildEditorForm3::ChooseImageType()
 void TBildEditorForm3::ApplyEditGate()
 {
     for (const char* name : {"Gör om till gråskala", "Invertera", "Horisontellt", "Vertikalt", "Höger", "Vänster",
-                             "Ocklusaljustering", "Automatisk färgjustering", "Kopiera", "Skriv ut", "Spara som..."})
+                             "Ocklusaljustering", "Automatisk färgjustering", "Kopiera", "Skriv ut", "Spara som...",
+                             "Filter...", "Ändra Storlek...", "Effekter...", "Formförändring", "Solarize...",
+                             "Fisköga...", "Cirkel...", "Mosaik...", "Histogram...", "Kontrast/Ljus/Gamma...",
+                             "Valfritt..."})
         m_actions.at(T(name))->setEnabled(m_editAllowed);
     UpdatePasteAction();
 }
@@ -575,6 +592,103 @@ void TBildEditorForm3::Committed(bool geometry)
     } else {
         m_mainImage->ImageChanged();
     }
+}
+
+void TBildEditorForm3::RunDialog(TEffectDialog& dialog)
+{
+    dialog.SetOnCommitChange([this](QObject* sender, const QImage& bitmap, bool changed) {
+        OnCommitChange(sender, bitmap, changed);
+    });
+    dialog.SetSource(m_bitmap);
+    if (m_dialogRunner)
+        m_dialogRunner(dialog);
+    else
+        dialog.exec();
+}
+
+void TBildEditorForm3::ShowFilterDialog()
+{
+    TFilterCtrlForm dialog(this);
+    RunDialog(dialog);
+}
+
+void TBildEditorForm3::ShowResizeDialog()
+{
+    TResizeCtrlForm dialog(this);
+    RunDialog(dialog);
+}
+
+void TBildEditorForm3::ShowEffectsDialog()
+{
+    TEffectCtrlForm dialog(this);
+    RunDialog(dialog);
+}
+
+void TBildEditorForm3::ShowColourDialog()
+{
+    TColCtrlForm dialog(this);
+    dialog.SetModality(CurrentModality);
+    RunDialog(dialog);
+}
+
+void TBildEditorForm3::ShowRotationDialog()
+{
+    TRotCtrlForm dialog(this);
+    RunDialog(dialog);
+}
+
+void TBildEditorForm3::ShowOneSliderDialog(const QString& caption)
+{
+    TSolCtrlForm dialog(this);
+    dialog.setWindowTitle(caption);
+    RunDialog(dialog);
+}
+
+void TBildEditorForm3::ShowHistogramDialog()
+{
+    TFormHistoStretchGrays dialog(this);
+    RunDialog(dialog);
+}
+
+void TBildEditorForm3::OnCommitChange(QObject* sender, const QImage& bitmap, bool changed)
+{
+    if (!bitmap.isNull())
+        TakeBitmap(sender, bitmap.convertToFormat(QImage::Format_ARGB32), changed);
+}
+
+void TBildEditorForm3::OnCommitChange32(QObject* sender, const QImage& bitmap, bool changed)
+{
+    if (bitmap.isNull())
+        return;
+    if (&bitmap == &m_bitmap) {
+        // Changed in place: nothing to copy, and no second reference that
+        // would make the next in-place change detach.
+        m_modified = m_modified || changed;
+        m_mainImage->ImageChanged();
+        return;
+    }
+    TakeBitmap(sender, bitmap.convertToFormat(QImage::Format_ARGB32), changed);
+}
+
+void TBildEditorForm3::TakeBitmap(QObject* sender, QImage bitmap, bool changed)
+{
+    const QSize old = m_bitmap.size();
+    m_bitmap = std::move(bitmap);
+    m_modified = m_modified || changed;
+    if (m_bitmap.size() == old) {
+        m_mainImage->ImageChanged();
+        return;
+    }
+    if (m_annotations && old.width() > 0 && old.height() > 0) {
+        // A resize keeps the objects and their calibration on the scaled
+        // picture; any other change of geometry leaves them nowhere.
+        if (qobject_cast<TResizeCtrlForm*>(sender))
+            m_annotations->PictureRescaled(double(m_bitmap.width()) / old.width(),
+                                           double(m_bitmap.height()) / old.height());
+        else
+            m_annotations->Clear();
+    }
+    UpdateBitmapUsers();
 }
 
 void TBildEditorForm3::FlipHorizontal()

@@ -27,6 +27,7 @@ class AnnotationTools;
 }
 
 class TDicomProperties;
+class TEffectDialog;
 class TMagnifierImage;
 class TRogBevel;
 
@@ -102,6 +103,24 @@ public:
     void ChooseBackground();
     // DICOM images: the image-type chooser on the journal, applied to the image.
     void ChooseImageType();
+    // The effect dialogs, each on a 24-bit copy of the working bitmap.
+    void ShowFilterDialog();
+    void ShowResizeDialog();
+    void ShowEffectsDialog();
+    void ShowColourDialog();
+    void ShowRotationDialog();
+    // caption: "Solarize", "Circle around", "Mosaik" or "FishEye".
+    void ShowOneSliderDialog(const QString& caption);
+    void ShowHistogramDialog();
+    // Shows a dialog modally; tests drive it instead.
+    using DialogRunner = std::function<void(TEffectDialog& dialog)>;
+    void SetDialogRunner(DialogRunner runner) { m_dialogRunner = std::move(runner); }
+
+    // A dialog's result: the working bitmap becomes a copy of it.
+    void OnCommitChange(QObject* sender, const QImage& bitmap, bool changed);
+    // The same for a 32-bit result (the quick tools change the working
+    // bitmap in place and hand it back).
+    void OnCommitChange32(QObject* sender, const QImage& bitmap, bool changed);
 
     // What tests and the tool windows read.
     const QImage& WorkingBitmap() const { return m_bitmap; }
@@ -139,6 +158,8 @@ private:
     void ShowDicomTools();
     void UpdateStatus(QPoint cursor = QPoint(-1, -1));
     void Committed(bool geometry);
+    void RunDialog(TEffectDialog& dialog);
+    void TakeBitmap(QObject* sender, QImage bitmap, bool changed);
     void ShowLens(LensKind kind, QPoint at);
     void RemoveLens();
     void WheelOnDisplay(QWheelEvent* event);
@@ -177,6 +198,7 @@ private:
     ThumbStrip* m_strip = nullptr;
     int m_shownIndex = -1, m_prevIndex = -1, m_nextIndex = -1;
     bool m_firstShow = true;
+    DialogRunner m_dialogRunner;
 
     double m_relativeFactor = 2.0;
     bool m_bZoomOnCursor = true;

@@ -13,6 +13,7 @@
 #include "editor/display/ZoomRules.h"
 #include "editor/effects/AutoAdjust.h"
 #include "editor/effects/Ops32.h"
+#include "editor/tools/EditorTools.h"
 #include "editor/window/AutoColour.h"
 #include "editor/window/EditorExport.h"
 #include "editor/window/Scrambling.h"
@@ -153,6 +154,7 @@ TBildEditorForm3::TBildEditorForm3(QWidget* parent) : images::TBildEditorForm(pa
 
     BuildMenus();
     InstallAnnotationTools();
+    InstallToolWindows();
     layout->addWidget(m_inner, 1);
     layout->addWidget(buttons);
     layout->addWidget(m_status);
@@ -252,6 +254,14 @@ void TBildEditorForm3::BuildMenus()
     for (const char* name : {"Förstoringsglas", "Miniatyrbild", "Effektkontroller", "Ljusstyrka/kontrast",
                              "Bildinformation", "Snabb-bildverktyg"})
         AddAction(view, T(name), {}, nullptr);
+    QMenu* placement = view->addMenu(T("Återställ position på verktyg"));
+    connect(AddAction(placement, T("Dockat"), {}, nullptr), &QAction::triggered, this, [this] {
+        const QSize screen = this->screen() ? this->screen()->size() : QSize(4, 3);
+        m_tools->DefaultLayout(width(), double(screen.width()) / std::max(1, screen.height()));
+    });
+    connect(AddAction(placement, T("Odockat"), {}, nullptr), &QAction::triggered, this, [this] { m_tools->Undocked(); });
+    m_actions[T("Dockat")]->setEnabled(true);
+    m_actions[T("Odockat")]->setEnabled(true);
     view->addSeparator();
     QMenu* scheme = view->addMenu(T("Färgschema"));
     connect(AddAction(scheme, T("Windows Standard"), {}, nullptr), &QAction::triggered, this,
@@ -370,6 +380,27 @@ void TBildEditorForm3::showEvent(QShowEvent* event)
     else
         ApplyStoredBounds();
     LoadImage();
+    // Without a stored layout the tools start in the default docked one.
+    if (!m_tools->RestoreLayout()) {
+        const QSize screen = this->screen() ? this->screen()->size() : QSize(4, 3);
+        m_tools->DefaultLayout(width(), double(screen.width()) / std::max(1, screen.height()));
+    }
+}
+
+void TBildEditorForm3::InstallToolWindows()
+{
+    ToolTarget target;
+    target.form = this;
+    target.display = m_mainImage;
+    target.bitmap = [this]() -> QImage& { return m_bitmap; };
+    target.commit = [this](QObject* sender, const QImage& bitmap, bool changed) {
+        OnCommitChange(sender, bitmap, changed);
+    };
+    target.commit32 = [this](QObject* sender, const QImage& bitmap, bool changed) {
+        OnCommitChange32(sender, bitmap, changed);
+    };
+    target.relativeFactor = [this] { return m_relativeFactor; };
+    m_tools = new EditorToolWindows(m_inner, target, [this](const QString& text) { return Action(text); });
 }
 
 void TBildEditorForm3::ApplyStoredBounds()
@@ -397,6 +428,7 @@ void TBildEditorForm3::StoreBounds()
 void TBildEditorForm3::done(int result)
 {
     StoreBounds();
+    m_tools->StoreLayout();
     RemoveLens();
     images::TBildEditorForm::done(result);
 }
@@ -411,6 +443,9 @@ void TBildEditorForm3::LoadImage()
     if (fresh.isNull())
         images::KxImageData().GetGraphic32(fresh, 0, true);
     m_bitmap = fresh.format() == QImage::Format_ARGB32 ? fresh : fresh.convertToFormat(QImage::Format_ARGB32);
+    // The image may keep sharing these pixels; the working copy is changed
+    // in place, so it gets its own now rather than on the first quick step.
+    m_bitmap.detach();
     if (m_annotations)
         m_annotations->Clear();
     m_editAllowed = !m_placeholder;
@@ -527,6 +562,8 @@ void TBildEditorForm3::UpdateBitmapUsers()
     m_mainImage->SetFactor(FitFactorNow());
     m_mainImage->SetPortCenter(QPoint(m_bitmap.width() / 2, m_bitmap.height() / 2));
     UpdateStatus();
+    if (m_tools)
+        m_tools->UpdateBitmapUsers();
 }
 
 void TBildEditorForm3::ResetFactor()

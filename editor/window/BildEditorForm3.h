@@ -26,6 +26,7 @@ namespace annotations {
 class AnnotationTools;
 }
 
+class EditorToolWindows;
 class TDicomProperties;
 class TEffectDialog;
 class TMagnifierImage;
@@ -127,6 +128,7 @@ public:
     bool Modified() const { return m_modified; }
     bool EditingAllowed() const { return m_editAllowed; }
     TMagnifierImage* Display() const { return m_mainImage; }
+    EditorToolWindows* Tools() const { return m_tools; }
     // The attribute tool window; null until a DICOM image was shown.
     TDicomProperties* Properties() const { return m_properties; }
     TRogBevel* SelectionFrame() const { return m_selection; }
@@ -152,6 +154,7 @@ private:
     void BuildMenus();
     void BuildButtons(QWidget* panel);
     void InstallAnnotationTools();
+    void InstallToolWindows();
     bool AnnotationKey(QKeyEvent* event);
     QAction* AddAction(QMenu* menu, const QString& text, const QKeySequence& key, void (TBildEditorForm3::*slot)());
     void ApplyEditGate();
@@ -199,6 +202,7 @@ private:
     int m_shownIndex = -1, m_prevIndex = -1, m_nextIndex = -1;
     bool m_firstShow = true;
     DialogRunner m_dialogRunner;
+    EditorToolWindows* m_tools = nullptr;
 
     double m_relativeFactor = 2.0;
     bool m_bZoomOnCursor = true;

@@ -40,10 +40,12 @@ EditorToolWindows::EditorToolWindows(QMainWindow* host, const ToolTarget& target
 {
     m_magnifier = new TMagnifierForm(target, host);
     m_viewPort = new TfrmViewPort(target, host);
+    m_effects = new TfrmEffectControls(target, host);
     m_quick = new TfrmEffectControls2(target, host);
     m_imageTools = new TfrmImageTools(target, host);
     const std::pair<TToolWindow*, const char*> entries[] = {{m_magnifier, "Förstoringsglas"},
                                                             {m_viewPort, "Miniatyrbild"},
+                                                            {m_effects, "Effektkontroller"},
                                                             {m_quick, "Ljusstyrka/kontrast"},
                                                             {m_imageTools, "Snabb-bildverktyg"}};
     for (const auto& [tool, text] : entries) {
@@ -181,15 +183,15 @@ void EditorToolWindows::DefaultLayout(int editorWidth, double screenAspect)
     const bool wide = screenAspect > 4.0 / 3.0 + 1e-9;
     const bool quickShown = wide && editorWidth > 1600;
     m_host->addDockWidget(Qt::TopDockWidgetArea, m_imageTools);
+    m_host->splitDockWidget(m_imageTools, m_effects, Qt::Horizontal);
     m_host->addDockWidget(Qt::RightDockWidgetArea, m_magnifier);
     m_host->splitDockWidget(m_magnifier, m_viewPort, Qt::Vertical);
-    if (quickShown) {
+    if (quickShown)
+        m_host->splitDockWidget(m_effects, m_quick, Qt::Horizontal);
+    else
         m_host->addDockWidget(Qt::TopDockWidgetArea, m_quick);
-        m_host->splitDockWidget(m_imageTools, m_quick, Qt::Horizontal);
-    } else {
-        m_host->addDockWidget(Qt::TopDockWidgetArea, m_quick);
-    }
     Show(m_imageTools, true);
+    Show(m_effects, true);
     Show(m_magnifier, true);
     Show(m_viewPort, true);
     Show(m_quick, quickShown);

@@ -24,6 +24,7 @@ public:
 
     TMagnifierForm* Magnifier() const { return m_magnifier; }
     TfrmViewPort* ViewPort() const { return m_viewPort; }
+    TfrmEffectControls* EffectControls() const { return m_effects; }
     TfrmEffectControls2* QuickTools() const { return m_quick; }
     TfrmImageTools* ImageTools() const { return m_imageTools; }
     std::vector<TToolWindow*> All() const;
@@ -45,6 +46,7 @@ private:
     QMainWindow* m_host;
     TMagnifierForm* m_magnifier;
     TfrmViewPort* m_viewPort;
+    TfrmEffectControls* m_effects;
     TfrmEffectControls2* m_quick;
     TfrmImageTools* m_imageTools;
     std::vector<std::pair<TToolWindow*, QAction*>> m_entries;

@@ -7,6 +7,7 @@
 #include "toolkit/Dialogs.h"
 #include "toolkit/core/Settings.h"
 
+#include <QButtonGroup>
 #include <QCheckBox>
 #include <QContextMenuEvent>
 #include <QGridLayout>
@@ -16,6 +17,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -189,6 +191,70 @@ bool TfrmViewPort::eventFilter(QObject* watched, QEvent* event)
         break;
     }
     return TToolWindow::eventFilter(watched, event);
+}
+
+// ---- Effect controls ----
+
+TfrmEffectControls::TfrmEffectControls(const ToolTarget& target, QWidget* parent)
+    : TToolWindow(T("Effektkontroller"), QStringLiteral("TfrmEffectControls"), QStringLiteral("EffectControls"), parent),
+      m_target(target)
+{
+    auto* content = new QWidget(this);
+    auto* grid = new QGridLayout(content);
+    grid->setSpacing(1);
+    m_group = new QButtonGroup(this);
+    m_group->setExclusive(true);
+    const std::pair<const char*, TEffectType> buttons[] = {
+        {"Ingen effekt", kxeftNone},          {"Gamma korrektion", kxeftGamma},
+        {"Ljusstyrka", kxeftLightness},        {"Maximera kontrast", kxeftMaxContrast},
+        {"Invertera", kxeftInvert},            {"Förstoringsglas", kxeftZoom},
+        {"Manuell VOI/LUT", kxeftManualWindowing}, {"Rotera bild", kxeftRotate}};
+    int i = 0;
+    for (const auto& [text, type] : buttons) {
+        auto* b = new QToolButton(content);
+        b->setText(T(text));
+        b->setCheckable(true);
+        b->setToolButtonStyle(Qt::ToolButtonTextOnly);
+        m_group->addButton(b, type);
+        grid->addWidget(b, i / 4, i % 4);
+        ++i;
+    }
+    m_group->button(kxeftNone)->setChecked(true);
+    m_group->button(kxeftManualWindowing)->setEnabled(false);
+    connect(m_group, &QButtonGroup::idClicked, this, [this](int type) {
+        if (m_target.setEffectType)
+            m_target.setEffectType(type);
+    });
+    m_width = new QLabel(QStringLiteral("Bredd: 0/4096"), content);
+    m_centre = new QLabel(QStringLiteral("Mitt: 0/2048"), content);
+    m_mode = new QLabel(QStringLiteral("(Standard)"), content);
+    grid->addWidget(m_width, 2, 0, 1, 2);
+    grid->addWidget(m_centre, 2, 2);
+    grid->addWidget(m_mode, 2, 3);
+    setWidget(content);
+}
+
+void TfrmEffectControls::setEffectButton(TEffectType type)
+{
+    if (QAbstractButton* b = m_group->button(type))
+        b->setChecked(true);
+}
+
+TEffectType TfrmEffectControls::Pressed() const { return TEffectType(m_group->checkedId()); }
+
+void TfrmEffectControls::setGreyscales(int count)
+{
+    m_greyscales = count;
+    m_group->button(kxeftManualWindowing)->setEnabled(count > 256);
+}
+
+void TfrmEffectControls::setWindowWidthText(const QString& text) { m_width->setText(text); }
+void TfrmEffectControls::setWindowCenterText(const QString& text) { m_centre->setText(text); }
+void TfrmEffectControls::setWindowModeText(const QString& text) { m_mode->setText(text); }
+
+QToolButton* TfrmEffectControls::EffectButton(TEffectType type) const
+{
+    return qobject_cast<QToolButton*>(m_group->button(type));
 }
 
 // ---- Brightness/contrast quick tools ----

@@ -3,6 +3,7 @@
 // brightness/contrast quick tools with their quick filters, and the image
 // tools. They reach the editor only through ToolTarget.
 
+#include "editor/tools/EffectType.h"
 #include "editor/tools/ToolWindow.h"
 
 #include <QImage>
@@ -10,8 +11,11 @@
 #include <array>
 #include <functional>
 
+class QButtonGroup;
 class QCheckBox;
+class QLabel;
 class QPushButton;
+class QToolButton;
 class QSpinBox;
 
 namespace images {
@@ -33,6 +37,33 @@ struct ToolTarget {
     std::function<void(QObject*, const QImage&, bool)> commit32;
     // Magnifier zoom relative to the main view.
     std::function<double()> relativeFactor;
+    // What the mouse does over the picture (a TEffectType).
+    std::function<void(int)> setEffectType;
+};
+
+class TfrmEffectControls : public TToolWindow {
+    Q_OBJECT
+public:
+    TfrmEffectControls(const ToolTarget& target, QWidget* parent = nullptr);
+    // Presses the button of a type without telling the editor.
+    void setEffectButton(TEffectType type);
+    // Manual windowing needs more than 256 grey levels.
+    void setGreyscales(int count);
+    void setVOI(int width) { m_voi = width; }
+    void setLUT(int centre) { m_lut = centre; }
+    void setWindowWidthText(const QString& text);
+    void setWindowCenterText(const QString& text);
+    void setWindowModeText(const QString& text);
+    QToolButton* EffectButton(TEffectType type) const;
+    TEffectType Pressed() const;
+
+private:
+    ToolTarget m_target;
+    QButtonGroup* m_group;
+    QLabel* m_width;
+    QLabel* m_centre;
+    QLabel* m_mode;
+    int m_greyscales = 256, m_voi = 0, m_lut = 0;
 };
 
 class TMagnifierForm : public TToolWindow {

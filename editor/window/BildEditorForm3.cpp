@@ -400,6 +400,7 @@ void TBildEditorForm3::InstallToolWindows()
         OnCommitChange32(sender, bitmap, changed);
     };
     target.relativeFactor = [this] { return m_relativeFactor; };
+    target.setEffectType = [this](int type) { SetEffectType(type); };
     m_tools = new EditorToolWindows(m_inner, target, [this](const QString& text) { return Action(text); });
 }
 
@@ -1107,10 +1108,44 @@ void TBildEditorForm3::WheelOnDisplay(QWheelEvent* event)
     UpdateStatus(cursor);
 }
 
+void TBildEditorForm3::SetEffectType(int type)
+{
+    m_effectType = type;
+    RemoveLens();
+    if (m_tools)
+        m_tools->EffectControls()->setEffectButton(TEffectType(type));
+}
+
 void TBildEditorForm3::MouseOnDisplay(QEvent* event)
 {
     auto* mouse = static_cast<QMouseEvent*>(event);
     const QPoint pos = mouse->position().toPoint();
+    // Free rotation: both buttons, or the left one with the rotate effect.
+    if (event->type() == QEvent::MouseButtonPress && m_editAllowed && !m_rotation.Active() &&
+        (mouse->buttons() == (Qt::LeftButton | Qt::RightButton) ||
+         (m_effectType == kxeftRotate && mouse->button() == Qt::LeftButton))) {
+        m_moving = false;
+        RemoveLens();
+        m_rotationPress = pos;
+        m_rotation.Begin(m_bitmap, m_mainImage, m_mainImage->GetBitmapPoint(pos));
+        return;
+    }
+    if (m_rotation.Active()) {
+        if (event->type() == QEvent::MouseMove) {
+            // Half a degree per pixel, towards zero; only the shown size turns.
+            m_rotation.Turn((m_rotationPress.x() - pos.x()) / 2);
+        } else if (event->type() == QEvent::MouseButtonRelease) {
+            QImage turned = m_rotation.End(&m_bitmap);
+            if (!turned.isNull()) {
+                m_bitmap = std::move(turned);
+                Committed(false);
+            } else {
+                m_mainImage->update();
+            }
+            SetEffectType(kxeftNone);
+        }
+        return;
+    }
     switch (event->type()) {
     case QEvent::MouseButtonPress:
         if (mouse->button() == Qt::LeftButton) {
@@ -1149,6 +1184,13 @@ void TBildEditorForm3::MouseOnDisplay(QEvent* event)
             kind = LensKind::MaxContrast;
         else if (m == Qt::ShiftModifier)
             kind = LensKind::Contrast;
+        else if (m == Qt::NoModifier)
+            kind = m_effectType == kxeftZoom          ? LensKind::Zoom
+                   : m_effectType == kxeftLightness   ? LensKind::Lightness
+                   : m_effectType == kxeftInvert      ? LensKind::Invert
+                   : m_effectType == kxeftMaxContrast ? LensKind::MaxContrast
+                   : m_effectType == kxeftGamma       ? LensKind::Contrast
+                                                      : LensKind::None;
         if (kind == LensKind::None)
             RemoveLens();
         else
@@ -1229,6 +1271,8 @@ bool TBildEditorForm3::AnnotationKey(QKeyEvent* event)
 void TBildEditorForm3::keyReleaseEvent(QKeyEvent* event)
 {
     RemoveLens();
+    if (m_effectType != kxeftNone && !event->isAutoRepeat())
+        SetEffectType(kxeftNone);
     images::TBildEditorForm::keyReleaseEvent(event);
 }
 

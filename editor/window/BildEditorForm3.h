@@ -6,6 +6,7 @@
 #include "editor/window/EditorSeams.h"
 #include "images/BildEditorForm.h"
 #include "editor/window/PrintPage.h"
+#include "editor/tools/RotationDrag.h"
 
 #include <QImage>
 #include <QPointer>
@@ -80,6 +81,9 @@ public:
     bool GetEffectShape() const override { return m_lensCircle; }
     void SetImage(images::KxImageData* image) override { m_image = image; }
     void ShowUrval() override;
+    // A TEffectType: the lens or action of the mouse without modifier keys.
+    void SetEffectType(int type);
+    int EffectType() const { return m_effectType; }
 
     // Stores the window's bounds on the way out.
     void done(int result) override;
@@ -203,6 +207,9 @@ private:
     bool m_firstShow = true;
     DialogRunner m_dialogRunner;
     EditorToolWindows* m_tools = nullptr;
+    int m_effectType = 0;
+    RotationDrag m_rotation;
+    QPoint m_rotationPress;
 
     double m_relativeFactor = 2.0;
     bool m_bZoomOnCursor = true;

@@ -3,6 +3,7 @@
 
 #include "editor/display/MagnifierImage.h"
 #include "editor/effects/Filters.h"
+#include "editor/effects/Geometry.h"
 #include "editor/effects/Ops32.h"
 #include "editor/tools/EditorTools.h"
 #include "images/PictureFileImageData.h"
@@ -10,6 +11,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QFile>
+#include <QToolButton>
 #include <QMainWindow>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -306,4 +309,89 @@ TEST_F(ToolsTest, ImageToolsDriveTheEditor)
     EXPECT_EQ(form->GetSmooth(), !smooth);
     t->Circle()->setChecked(!form->GetEffectShape());
     EXPECT_EQ(form->GetEffectShape(), t->Circle()->isChecked());
+}
+
+TEST_F(ToolsTest, ManualWindowingNeedsMoreThan256GreyLevels)
+{
+    Open(QSize(60, 40));
+    TfrmEffectControls* e = Tools().EffectControls();
+    QToolButton* manual = e->EffectButton(kxeftManualWindowing);
+    EXPECT_FALSE(manual->isEnabled());
+    e->setGreyscales(4096);
+    EXPECT_TRUE(manual->isEnabled());
+    e->setGreyscales(256);
+    EXPECT_FALSE(manual->isEnabled());
+}
+
+TEST_F(ToolsTest, AnEffectButtonChoosesTheLensUntilAKeyIsReleased)
+{
+    Open(QSize(600, 400));
+    TfrmEffectControls* e = Tools().EffectControls();
+    ASSERT_TRUE(e->isVisible());
+    QTest::mouseClick(e->EffectButton(kxeftZoom), Qt::LeftButton);
+    EXPECT_EQ(form->EffectType(), kxeftZoom);
+    const QPoint at(150, 120);
+    QMouseEvent hover(QEvent::MouseMove, at, form->Display()->mapToGlobal(at), Qt::NoButton, Qt::NoButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(form->Display(), &hover);
+    EXPECT_EQ(form->Lens(), LensKind::Zoom);
+    QTest::mouseClick(e->EffectButton(kxeftInvert), Qt::LeftButton);
+    QApplication::sendEvent(form->Display(), &hover);
+    EXPECT_EQ(form->Lens(), LensKind::Invert);
+    QTest::keyRelease(form.get(), Qt::Key_A);
+    EXPECT_EQ(form->EffectType(), kxeftNone);
+    EXPECT_EQ(e->Pressed(), kxeftNone);
+    EXPECT_EQ(form->Lens(), LensKind::None);
+}
+
+// The drag turns a copy of the shown size; the whole picture is turned
+// once, on release, and nothing is written to the settings meanwhile.
+TEST_F(ToolsTest, FreeRotationTurnsTheWholePictureOnlyOnRelease)
+{
+    Open(QSize(1200, 900));
+    ASSERT_LT(form->GetFactor(), 1.0);
+    QTest::mouseClick(Tools().EffectControls()->EffectButton(kxeftRotate), Qt::LeftButton);
+    const QPoint press(200, 150);
+    const QPoint centre = form->Display()->GetBitmapPoint(press);
+    const QImage before = form->WorkingBitmap();
+    const uchar* pixels = form->WorkingBitmap().constBits();
+    QFile store(path("user.reg"));
+    const QByteArray storeBefore = store.open(QIODevice::ReadOnly) ? store.readAll() : QByteArray();
+    store.close();
+
+    QTest::mousePress(form->Display(), Qt::LeftButton, {}, press);
+    QTest::mouseMove(form->Display(), press - QPoint(9, 0));
+    QTest::mouseMove(form->Display(), press - QPoint(21, 4));
+    // During the drag: the picture untouched, a reduced turned copy on show.
+    EXPECT_EQ(form->WorkingBitmap().constBits(), pixels);
+    EXPECT_EQ(form->WorkingBitmap(), before);
+    const QImage* shown = form->Display()->SourceBitmap();
+    ASSERT_NE(shown, &form->WorkingBitmap());
+    EXPECT_LT(shown->width(), 1200);
+    EXPECT_TRUE(store.open(QIODevice::ReadOnly));
+    EXPECT_EQ(store.readAll(), storeBefore);
+    store.close();
+
+    QTest::mouseRelease(form->Display(), Qt::LeftButton, {}, press - QPoint(21, 4));
+    QImage expected;
+    effects::Rotate32(Argb(original), expected, 10, centre.x(), centre.y(), false, 0xFF000000u);
+    EXPECT_EQ(Argb(form->WorkingBitmap()), Argb(expected));
+    EXPECT_EQ(form->Display()->SourceBitmap(), &form->WorkingBitmap());
+    EXPECT_TRUE(form->Modified());
+    EXPECT_EQ(form->EffectType(), kxeftNone);
+}
+
+TEST_F(ToolsTest, BothButtonsStartAFreeRotation)
+{
+    Open(QSize(600, 400));
+    const QPoint press(250, 200);
+    const QPoint centre = form->Display()->GetBitmapPoint(press);
+    QTest::mousePress(form->Display(), Qt::LeftButton, {}, press);
+    QTest::mousePress(form->Display(), Qt::RightButton, {}, press);
+    QTest::mouseMove(form->Display(), press + QPoint(30, 0));
+    QTest::mouseRelease(form->Display(), Qt::RightButton, {}, press + QPoint(30, 0));
+    QImage expected;
+    effects::Rotate32(Argb(original), expected, -15, centre.x(), centre.y(), false, 0xFF000000u);
+    EXPECT_EQ(Argb(form->WorkingBitmap()), Argb(expected));
+    QTest::mouseRelease(form->Display(), Qt::LeftButton, {}, press + QPoint(30, 0));
 }

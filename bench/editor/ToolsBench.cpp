@@ -1,8 +1,9 @@
 // The editor's tool windows on a 12-megapixel picture: a quick brightness
 // step from the click to the repainted main view (goal: 50 ms of CPU, the
-// working copy changed in place), a quick filter click, and what one frame of
-// a rotation drag costs when it turns the picture at display size against
-// turning the whole picture. Times are CPU time of the whole process.
+// working copy changed in place), a quick filter click, one move of a free
+// rotation drag in the editor (goal: 30 frames a second) and its press and
+// release, and the library's rotation at display size against the whole
+// picture. Times are CPU time of the whole process.
 
 #include "editor/display/MagnifierImage.h"
 #include "editor/effects/Geometry.h"
@@ -17,6 +18,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QTemporaryDir>
 
@@ -107,6 +109,47 @@ void QuickFilterClickToRepaint(benchmark::State& state)
     }
 }
 
+void SendMouse(QWidget* w, QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons held)
+{
+    QMouseEvent e(type, at, w->mapToGlobal(at), button, held, Qt::NoModifier);
+    QApplication::sendEvent(w, &e);
+}
+
+// The editor's free rotation: one mouse move of the drag and its repaint.
+void EditorRotationDragMove(benchmark::State& state)
+{
+    Editor& e = TheEditor();
+    QWidget* display = e.form->Display();
+    const QPoint press(900, 400);
+    e.form->SetEffectType(editor::kxeftRotate);
+    SendMouse(display, QEvent::MouseButtonPress, press, Qt::LeftButton, Qt::LeftButton);
+    int dx = 2;
+    for (auto _ : state) {
+        SendMouse(display, QEvent::MouseMove, press - QPoint(dx, 0), Qt::NoButton, Qt::LeftButton);
+        display->repaint();
+        dx = dx % 60 + 2;
+    }
+    // After the timed loop: the release turns the whole picture once.
+    SendMouse(display, QEvent::MouseButtonRelease, press - QPoint(dx, 0), Qt::LeftButton, Qt::NoButton);
+    state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+// Press and release of a free rotation: the reduced copy made, the whole
+// picture turned once.
+void EditorRotationPressAndRelease(benchmark::State& state)
+{
+    Editor& e = TheEditor();
+    QWidget* display = e.form->Display();
+    const QPoint press(900, 400);
+    for (auto _ : state) {
+        e.form->SetEffectType(editor::kxeftRotate);
+        SendMouse(display, QEvent::MouseButtonPress, press, Qt::LeftButton, Qt::LeftButton);
+        SendMouse(display, QEvent::MouseMove, press - QPoint(10, 0), Qt::NoButton, Qt::LeftButton);
+        SendMouse(display, QEvent::MouseButtonRelease, press - QPoint(10, 0), Qt::LeftButton, Qt::NoButton);
+        display->repaint();
+    }
+}
+
 // One frame of a rotation drag: the picture turned by a few degrees, either
 // as large as the main view shows it (Arg 1) or whole (Arg 0).
 void RotationDragFrame(benchmark::State& state)
@@ -128,4 +171,6 @@ void RotationDragFrame(benchmark::State& state)
 
 BENCHMARK(QuickBrightnessClickToRepaint)->Unit(benchmark::kMillisecond)->Iterations(20)->MeasureProcessCPUTime();
 BENCHMARK(QuickFilterClickToRepaint)->Unit(benchmark::kMillisecond)->Iterations(5)->MeasureProcessCPUTime();
+BENCHMARK(EditorRotationDragMove)->Unit(benchmark::kMillisecond)->Iterations(30)->MeasureProcessCPUTime();
+BENCHMARK(EditorRotationPressAndRelease)->Unit(benchmark::kMillisecond)->Iterations(3)->MeasureProcessCPUTime();
 BENCHMARK(RotationDragFrame)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(10)->MeasureProcessCPUTime();

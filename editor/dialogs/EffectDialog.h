@@ -35,6 +35,8 @@ public:
     const QImage& ResultBitmap() const { return m_result; }
 
     QPushButton* ApplyButton() const { return m_apply; }
+    // The excerpt and its preview; null for the dialogs without one.
+    TPreviewPanel* PreviewPanel() const { return m_panel; }
     QPushButton* CloseButton() const { return m_close; }
 
     // The effect as the controls say, on any 24-bit picture: the preview

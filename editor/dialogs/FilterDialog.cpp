@@ -331,6 +331,13 @@ TFilterCtrlForm::TFilterCtrlForm(QWidget* parent) : TEffectDialog(parent)
     RefillUserFilters();
 }
 
+void TFilterCtrlForm::showEvent(QShowEvent* event)
+{
+    TEffectDialog::showEvent(event);
+    // The whole picture, previewing the filter the dialog starts with.
+    m_panel->MaxiMizePicture();
+}
+
 void TFilterCtrlForm::UpdateChannelNames()
 {
     static const char* names[3][3] = {

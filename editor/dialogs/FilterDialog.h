@@ -59,6 +59,9 @@ public:
     QComboBox* PassFilter(int i) const { return m_passFilter[i]; }
     QComboBox* Arithmetic(int i) const { return m_arith[i]; }
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     void ChooseStandard(int row);
     void ShowFilter();

@@ -4,6 +4,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QResizeEvent>
 
 #include <algorithm>
 #include <cmath>
@@ -227,6 +228,9 @@ void TPreviewPanel::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     Relayout();
+    // A new excerpt size needs a new preview.
+    if (!m_source.isNull() && event->size() != event->oldSize())
+        emit OrgPosChanged();
 }
 
 void TPreviewPanel::Relayout()

@@ -7,6 +7,7 @@
 #include "editor/dialogs/AdjustDialogs.h"
 #include "editor/dialogs/FilterDialog.h"
 #include "editor/dialogs/HistogramStretch.h"
+#include "editor/dialogs/PreviewPanel.h"
 #include "editor/dialogs/ResizeDialog.h"
 #include "editor/dialogs/SliderSpin.h"
 #include "editor/effects/Adjustments.h"
@@ -144,7 +145,7 @@ const CommitCase kCases[] = {
          Click(e.EffectGroup()->button(TEffectCtrlForm::Sinus));
          const int values[6] = {7, 20, 3, 5, 30, 9};
          for (int i = 0; i < 6; ++i)
-             e.Wave(i)->SetValue(values[i]);
+             e.Wave(i)->Spin()->setValue(values[i]);
      },
      [](const QImage& s) {
          QImage dst;
@@ -154,9 +155,9 @@ const CommitCase kCases[] = {
     {"ColourHsl", "Kontrast/Ljus/Gamma...",
      [](TEffectDialog& d) {
          auto& c = As<TColCtrlForm>(d);
-         c.Control(0)->SetValue(40);
-         c.Control(1)->SetValue(-30);
-         c.Control(2)->SetValue(20);
+         c.Control(0)->Spin()->setValue(40);
+         c.Control(1)->Spin()->setValue(-30);
+         c.Control(2)->Spin()->setValue(20);
      },
      [](const QImage& s) {
          QImage dst;
@@ -167,9 +168,9 @@ const CommitCase kCases[] = {
      [](TEffectDialog& d) {
          auto& c = As<TColCtrlForm>(d);
          c.Pages()->setCurrentIndex(TColCtrlForm::RgbPage);
-         c.Control(3)->SetValue(-100);
-         c.Control(4)->SetValue(50);
-         c.Control(5)->SetValue(255);
+         c.Control(3)->Spin()->setValue(-100);
+         c.Control(4)->Spin()->setValue(50);
+         c.Control(5)->Spin()->setValue(255);
      },
      [](const QImage& s) {
          QImage dst;
@@ -179,7 +180,7 @@ const CommitCase kCases[] = {
     {"ColourGammaOnlyEvenWithHslValues", "Kontrast/Ljus/Gamma...",
      [](TEffectDialog& d) {
          auto& c = As<TColCtrlForm>(d);
-         c.Control(0)->SetValue(90);
+         c.Control(0)->Spin()->setValue(90);
          c.Pages()->setCurrentIndex(TColCtrlForm::GammaPage);
          c.GammaEdit()->setValue(1.8);
      },
@@ -192,8 +193,8 @@ const CommitCase kCases[] = {
      [](TEffectDialog& d) {
          auto& c = As<TColCtrlForm>(d);
          c.Pages()->setCurrentIndex(TColCtrlForm::LightContrastPage);
-         c.Control(6)->SetValue(-40);
-         c.Control(7)->SetValue(60);
+         c.Control(6)->Spin()->setValue(-40);
+         c.Control(7)->Spin()->setValue(60);
      },
      [](const QImage& s) {
          QImage mid, dst;
@@ -226,25 +227,25 @@ const CommitCase kCases[] = {
          effects::Rotate(s, dst, 270, {}, 0, false, 70, 10);
          return dst;
      }},
-    {"Solarize", "Solarize...", [](TEffectDialog& d) { As<TSolCtrlForm>(d).Threshold()->SetValue(100); },
+    {"Solarize", "Solarize...", [](TEffectDialog& d) { As<TSolCtrlForm>(d).Threshold()->Spin()->setValue(100); },
      [](const QImage& s) {
          QImage dst;
          effects::Solarize(s, dst, 100);
          return dst;
      }},
-    {"CircleAround", "Cirkel...", [](TEffectDialog& d) { As<TSolCtrlForm>(d).Threshold()->SetValue(50); },
+    {"CircleAround", "Cirkel...", [](TEffectDialog& d) { As<TSolCtrlForm>(d).Threshold()->Spin()->setValue(50); },
      [](const QImage& s) {
          QImage dst;
          effects::Twirl(s, dst, 50);
          return dst;
      }},
-    {"Mosaic", "Mosaik...", [](TEffectDialog& d) { As<TSolCtrlForm>(d).Threshold()->SetValue(7); },
+    {"Mosaic", "Mosaik...", [](TEffectDialog& d) { As<TSolCtrlForm>(d).Threshold()->Spin()->setValue(7); },
      [](const QImage& s) {
          QImage dst;
          effects::Mosaic(s, dst, 7, 7);
          return dst;
      }},
-    {"FishEye", "Fisköga...", [](TEffectDialog& d) { As<TSolCtrlForm>(d).Threshold()->SetValue(15); },
+    {"FishEye", "Fisköga...", [](TEffectDialog& d) { As<TSolCtrlForm>(d).Threshold()->Spin()->setValue(15); },
      [](const QImage& s) {
          QImage dst;
          effects::FishEye(s, dst, 2.5);
@@ -288,6 +289,33 @@ TEST_P(DialogCommit, VerkstallCommitsWhatTheLibraryGives)
     EXPECT_EQ(Working(), expected);
     // Not the picture it started from (each case changes it).
     EXPECT_NE(Working(), Rgb(original));
+}
+
+// The panel's preview is the same effect on the excerpt it shows.
+TEST_P(DialogCommit, PreviewShowsTheEffectOnTheExcerpt)
+{
+    Open(Colourful(120, 90));
+    const CommitCase& c = GetParam();
+    bool checked = false;
+    Run(QString::fromUtf8(c.command), [&](TEffectDialog& d) {
+        c.drive(d);
+        QApplication::processEvents();
+        TPreviewPanel* panel = d.PreviewPanel();
+        if (!panel)
+            return; // resize and rotation show no excerpt
+        const QImage excerpt = panel->Excerpt();
+        ASSERT_FALSE(excerpt.isNull());
+        EXPECT_EQ(Rgb(panel->Preview()), Rgb(c.expected(excerpt)));
+        EXPECT_NE(Rgb(panel->Preview()), Rgb(excerpt));
+        checked = true;
+    }, false);
+    const std::string name = c.name;
+    if (name.rfind("Resize", 0) != 0 && name.rfind("Rotation", 0) != 0) {
+        EXPECT_TRUE(checked);
+    }
+    // Nothing is committed without "Verkställ".
+    EXPECT_FALSE(form->Modified());
+    EXPECT_EQ(Working(), Rgb(original));
 }
 
 INSTANTIATE_TEST_SUITE_P(Dialogs, DialogCommit, ::testing::ValuesIn(kCases),

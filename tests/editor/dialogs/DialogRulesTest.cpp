@@ -21,6 +21,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QListWidget>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -376,4 +377,83 @@ TEST_F(DialogRules, NumbersAreOnlyEnteredThroughRangedControls)
             EXPECT_NE(qobject_cast<QAbstractSpinBox*>(e->parentWidget()), nullptr)
                 << d->windowTitle().toStdString() << " has a free text field";
     }
+}
+
+TEST_F(DialogRules, FilterFilesAreSavedAndOpenedByTheirExtension)
+{
+    const QString folder = path("own-filters");
+    SetUserFilterFolder(folder);
+    TFilterCtrlForm dialog;
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    dialog.StandardList()->setCurrentRow(effects::BuiltInFilterPosition("Emboss color (Effects linear)"));
+    dialog.Pages()->setCurrentIndex(TFilterCtrlForm::DefinitionPage);
+    dialog.Cell(3, 3)->setValue(5); // the centre, what saving takes from the grid
+    QString answer = folder + "/emboss";
+    dialog.SetFilePrompt([&](bool) { return answer; });
+    dialog.SaveFilter();
+    effects::TGraphicFilter saved;
+    effects::LoadLinearFilter(folder + "/emboss.flf", saved);
+    EXPECT_EQ(saved.Matrix[3 * 7 + 3], 5);
+    EXPECT_EQ(dialog.UserList()->findItems("emboss.flf", Qt::MatchExactly).size(), 1);
+
+    answer = folder + "/chain.fmf";
+    dialog.Presets()->setCurrentRow(1);
+    dialog.SaveFilter();
+    effects::TMultiPassFilter chain;
+    effects::LoadMultiPassFilter(folder + "/chain.fmf", chain);
+    EXPECT_EQ(chain, effects::BuiltInMultiPassFilters()[1]);
+
+    answer = folder + "/notes.txt";
+    dialog.SaveFilter();
+    EXPECT_TRUE(dialogs.showed(toolkit::Translate("Felaktig filter fil!")));
+    EXPECT_FALSE(QFile::exists(folder + "/notes.txt"));
+
+    // Opening takes the file back into the current filter.
+    TFilterCtrlForm::CurrentFilter() = effects::BuiltInFilters()[0];
+    answer = folder + "/emboss.flf";
+    dialog.OpenFilter();
+    EXPECT_EQ(TFilterCtrlForm::CurrentFilter(), saved);
+
+    // "Radera" asks first; "No" keeps the file.
+    dialog.Pages()->setCurrentIndex(TFilterCtrlForm::FiltersPage);
+    auto items = dialog.UserList()->findItems("emboss.flf", Qt::MatchExactly);
+    ASSERT_EQ(items.size(), 1);
+    dialog.UserList()->setCurrentItem(items[0]);
+    QPushButton* remove = nullptr;
+    for (QPushButton* b : dialog.findChildren<QPushButton*>())
+        if (b->text() == toolkit::Translate("Radera"))
+            remove = b;
+    ASSERT_NE(remove, nullptr);
+    dialogs.answer = 1;
+    remove->click();
+    EXPECT_TRUE(QFile::exists(folder + "/emboss.flf"));
+    EXPECT_TRUE(dialogs.showed(toolkit::Translate("Radera filtret ") + "emboss.flf"));
+    items = dialog.UserList()->findItems("emboss.flf", Qt::MatchExactly);
+    ASSERT_EQ(items.size(), 1);
+    dialog.UserList()->setCurrentItem(items[0]);
+    dialogs.answer = 0;
+    remove->click();
+    EXPECT_FALSE(QFile::exists(folder + "/emboss.flf"));
+    EXPECT_TRUE(dialog.UserList()->findItems("emboss.flf", Qt::MatchExactly).isEmpty());
+    SetUserFilterFolder({});
+}
+
+TEST_F(DialogRules, ClicksInTheSourceHistogramSetTheRange)
+{
+    TFormHistoStretchGrays dialog;
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    dialog.SetSource(Colourful(64, 64));
+    QTest::mouseClick(dialog.SourceHistogram(), Qt::LeftButton, {}, QPoint(40, 70));
+    QTest::mouseClick(dialog.SourceHistogram(), Qt::RightButton, {}, QPoint(180, 70));
+    EXPECT_EQ(dialog.Left(), 40);
+    EXPECT_EQ(dialog.Right(), 180);
+    // Automatic mode takes the tails instead.
+    dialog.Mode()->button(1)->click();
+    dialog.TailEdit()->setValue(100); // 10 %
+    const Histogram256 h = RedHistogram(dialog.Source());
+    EXPECT_EQ(dialog.Left(), PercentileLevel(h, 10));
+    EXPECT_EQ(dialog.Right(), PercentileLevel(h, 90));
+    EXPECT_LT(dialog.Left(), dialog.Right());
 }

@@ -81,6 +81,12 @@ std::vector<TToolWindow*> EditorToolWindows::All() const
 
 void EditorToolWindows::Show(TToolWindow* tool, bool visible)
 {
+    // A floating window left outside the editor comes back to its corner.
+    if (visible && tool->isFloating()) {
+        const QPoint at = m_host->mapFromGlobal(tool->pos());
+        if (at.x() < 0 || at.y() < 0 || at.x() > m_host->width() || at.y() > m_host->height())
+            tool->move(m_host->mapToGlobal(QPoint(0, 0)));
+    }
     tool->setVisible(visible);
     for (const auto& [t, action] : m_entries)
         if (t == tool && action)

@@ -395,3 +395,21 @@ TEST_F(ToolsTest, BothButtonsStartAFreeRotation)
     EXPECT_EQ(Argb(form->WorkingBitmap()), Argb(expected));
     QTest::mouseRelease(form->Display(), Qt::LeftButton, {}, press + QPoint(30, 0));
 }
+
+TEST_F(ToolsTest, AFloatingWindowShownOutsideTheEditorComesBackIntoIt)
+{
+    Open(QSize(60, 40));
+    TMagnifierForm* m = Tools().Magnifier();
+    m->setFloating(true);
+    m->move(Host()->mapToGlobal(QPoint(5000, 4000)));
+    m->close();
+    form->Action(toolkit::Translate("Förstoringsglas"))->trigger();
+    EXPECT_TRUE(m->isVisible());
+    EXPECT_EQ(m->pos(), Host()->mapToGlobal(QPoint(0, 0)));
+    // One already inside stays where it is.
+    const QPoint inside = Host()->mapToGlobal(QPoint(40, 30));
+    m->move(inside);
+    m->close();
+    form->Action(toolkit::Translate("Förstoringsglas"))->trigger();
+    EXPECT_EQ(m->pos(), inside);
+}

@@ -4,11 +4,16 @@
 #include "editor/annotations/AnnotationTools.h"
 #include "editor/attributes/ChooseSopClass.h"
 #include "editor/attributes/DicomProperties.h"
+#include "editor/dialogs/AdjustDialogs.h"
+#include "editor/dialogs/FilterDialog.h"
+#include "editor/dialogs/HistogramStretch.h"
+#include "editor/dialogs/ResizeDialog.h"
 #include "editor/display/MagnifierImage.h"
 #include "editor/display/RogBevel.h"
 #include "editor/display/ZoomRules.h"
 #include "editor/effects/AutoAdjust.h"
 #include "editor/effects/Ops32.h"
+#include "editor/tools/EditorTools.h"
 #include "editor/window/AutoColour.h"
 #include "editor/window/EditorExport.h"
 #include "editor/window/Scrambling.h"
@@ -149,6 +154,7 @@ TBildEditorForm3::TBildEditorForm3(QWidget* parent) : images::TBildEditorForm(pa
 
     BuildMenus();
     InstallAnnotationTools();
+    InstallToolWindows();
     layout->addWidget(m_inner, 1);
     layout->addWidget(buttons);
     layout->addWidget(m_status);
@@ -220,15 +226,25 @@ void TBildEditorForm3::BuildMenus()
     QMenu* rotate = image->addMenu(T("Rotera"));
     AddAction(rotate, T("Höger"), QKeySequence(Qt::Key_F4), &TBildEditorForm3::RotateRight);
     AddAction(rotate, T("Vänster"), QKeySequence(Qt::Key_F5), &TBildEditorForm3::RotateLeft);
-    AddAction(rotate, T("Valfritt..."), QKeySequence(Qt::Key_F10), nullptr);
+    AddAction(rotate, T("Valfritt..."), QKeySequence(Qt::Key_F10), &TBildEditorForm3::ShowRotationDialog);
     AddAction(image, T("Ocklusaljustering"), QKeySequence(Qt::Key_F6), &TBildEditorForm3::FlipVertical);
     image->addSeparator();
     AddAction(image, T("Automatisk färgjustering"), QKeySequence(Qt::Key_F7), &TBildEditorForm3::AutoColour);
     AddAction(image, T("Gör om till gråskala"), QKeySequence(Qt::Key_F8), &TBildEditorForm3::GreyScale);
     AddAction(image, T("Invertera"), QKeySequence(Qt::Key_F9), &TBildEditorForm3::Invert);
-    for (const char* name : {"Filter...", "Ändra Storlek...", "Effekter...", "Formförändring", "Histogram...",
-                             "Kontrast/Ljus/Gamma..."})
-        AddAction(image, T(name), {}, nullptr);
+    AddAction(image, T("Filter..."), {}, &TBildEditorForm3::ShowFilterDialog);
+    AddAction(image, T("Ändra Storlek..."), {}, &TBildEditorForm3::ShowResizeDialog);
+    AddAction(image, T("Effekter..."), {}, &TBildEditorForm3::ShowEffectsDialog);
+    QMenu* shape = image->addMenu(T("Formförändring"));
+    m_actions[T("Formförändring")] = shape->menuAction();
+    for (const auto& [text, caption] : {std::pair{"Solarize...", "Solarize"}, {"Fisköga...", "FishEye"},
+                                        {"Cirkel...", "Circle around"}, {"Mosaik...", "Mosaik"}}) {
+        const QString effect = T(caption);
+        connect(AddAction(shape, T(text), {}, nullptr), &QAction::triggered, this,
+                [this, effect] { ShowOneSliderDialog(effect); });
+    }
+    AddAction(image, T("Histogram..."), {}, &TBildEditorForm3::ShowHistogramDialog);
+    AddAction(image, T("Kontrast/Ljus/Gamma..."), {}, &TBildEditorForm3::ShowColourDialog);
     QMenu* modes = image->addMenu(T("Visningsläge"));
     modes->setEnabled(false); // DICOM images with more than 8 bits
     for (const char* name : {"Automatiskt", "Standard", "Manuell"})
@@ -238,6 +254,14 @@ void TBildEditorForm3::BuildMenus()
     for (const char* name : {"Förstoringsglas", "Miniatyrbild", "Effektkontroller", "Ljusstyrka/kontrast",
                              "Bildinformation", "Snabb-bildverktyg"})
         AddAction(view, T(name), {}, nullptr);
+    QMenu* placement = view->addMenu(T("Återställ position på verktyg"));
+    connect(AddAction(placement, T("Dockat"), {}, nullptr), &QAction::triggered, this, [this] {
+        const QSize screen = this->screen() ? this->screen()->size() : QSize(4, 3);
+        m_tools->DefaultLayout(width(), double(screen.width()) / std::max(1, screen.height()));
+    });
+    connect(AddAction(placement, T("Odockat"), {}, nullptr), &QAction::triggered, this, [this] { m_tools->Undocked(); });
+    m_actions[T("Dockat")]->setEnabled(true);
+    m_actions[T("Odockat")]->setEnabled(true);
     view->addSeparator();
     QMenu* scheme = view->addMenu(T("Färgschema"));
     connect(AddAction(scheme, T("Windows Standard"), {}, nullptr), &QAction::triggered, this,
@@ -356,6 +380,28 @@ void TBildEditorForm3::showEvent(QShowEvent* event)
     else
         ApplyStoredBounds();
     LoadImage();
+    // Without a stored layout the tools start in the default docked one.
+    if (!m_tools->RestoreLayout()) {
+        const QSize screen = this->screen() ? this->screen()->size() : QSize(4, 3);
+        m_tools->DefaultLayout(width(), double(screen.width()) / std::max(1, screen.height()));
+    }
+}
+
+void TBildEditorForm3::InstallToolWindows()
+{
+    ToolTarget target;
+    target.form = this;
+    target.display = m_mainImage;
+    target.bitmap = [this]() -> QImage& { return m_bitmap; };
+    target.commit = [this](QObject* sender, const QImage& bitmap, bool changed) {
+        OnCommitChange(sender, bitmap, changed);
+    };
+    target.commit32 = [this](QObject* sender, const QImage& bitmap, bool changed) {
+        OnCommitChange32(sender, bitmap, changed);
+    };
+    target.relativeFactor = [this] { return m_relativeFactor; };
+    target.setEffectType = [this](int type) { SetEffectType(type); };
+    m_tools = new EditorToolWindows(m_inner, target, [this](const QString& text) { return Action(text); });
 }
 
 void TBildEditorForm3::ApplyStoredBounds()
@@ -383,6 +429,7 @@ void TBildEditorForm3::StoreBounds()
 void TBildEditorForm3::done(int result)
 {
     StoreBounds();
+    m_tools->StoreLayout();
     RemoveLens();
     images::TBildEditorForm::done(result);
 }
@@ -397,6 +444,9 @@ void TBildEditorForm3::LoadImage()
     if (fresh.isNull())
         images::KxImageData().GetGraphic32(fresh, 0, true);
     m_bitmap = fresh.format() == QImage::Format_ARGB32 ? fresh : fresh.convertToFormat(QImage::Format_ARGB32);
+    // The image may keep sharing these pixels; the working copy is changed
+    // in place, so it gets its own now rather than on the first quick step.
+    m_bitmap.detach();
     if (m_annotations)
         m_annotations->Clear();
     m_editAllowed = !m_placeholder;
@@ -489,7 +539,10 @@ void TBildEditorForm3::ChooseImageType()
 void TBildEditorForm3::ApplyEditGate()
 {
     for (const char* name : {"Gör om till gråskala", "Invertera", "Horisontellt", "Vertikalt", "Höger", "Vänster",
-                             "Ocklusaljustering", "Automatisk färgjustering", "Kopiera", "Skriv ut", "Spara som..."})
+                             "Ocklusaljustering", "Automatisk färgjustering", "Kopiera", "Skriv ut", "Spara som...",
+                             "Filter...", "Ändra Storlek...", "Effekter...", "Formförändring", "Solarize...",
+                             "Fisköga...", "Cirkel...", "Mosaik...", "Histogram...", "Kontrast/Ljus/Gamma...",
+                             "Valfritt..."})
         m_actions.at(T(name))->setEnabled(m_editAllowed);
     UpdatePasteAction();
 }
@@ -511,6 +564,8 @@ void TBildEditorForm3::UpdateBitmapUsers()
     m_mainImage->SetFactor(FitFactorNow());
     m_mainImage->SetPortCenter(QPoint(m_bitmap.width() / 2, m_bitmap.height() / 2));
     UpdateStatus();
+    if (m_tools)
+        m_tools->UpdateBitmapUsers();
 }
 
 void TBildEditorForm3::ResetFactor()
@@ -576,6 +631,103 @@ void TBildEditorForm3::Committed(bool geometry)
     } else {
         m_mainImage->ImageChanged();
     }
+}
+
+void TBildEditorForm3::RunDialog(TEffectDialog& dialog)
+{
+    dialog.SetOnCommitChange([this](QObject* sender, const QImage& bitmap, bool changed) {
+        OnCommitChange(sender, bitmap, changed);
+    });
+    dialog.SetSource(m_bitmap);
+    if (m_dialogRunner)
+        m_dialogRunner(dialog);
+    else
+        dialog.exec();
+}
+
+void TBildEditorForm3::ShowFilterDialog()
+{
+    TFilterCtrlForm dialog(this);
+    RunDialog(dialog);
+}
+
+void TBildEditorForm3::ShowResizeDialog()
+{
+    TResizeCtrlForm dialog(this);
+    RunDialog(dialog);
+}
+
+void TBildEditorForm3::ShowEffectsDialog()
+{
+    TEffectCtrlForm dialog(this);
+    RunDialog(dialog);
+}
+
+void TBildEditorForm3::ShowColourDialog()
+{
+    TColCtrlForm dialog(this);
+    dialog.SetModality(CurrentModality);
+    RunDialog(dialog);
+}
+
+void TBildEditorForm3::ShowRotationDialog()
+{
+    TRotCtrlForm dialog(this);
+    RunDialog(dialog);
+}
+
+void TBildEditorForm3::ShowOneSliderDialog(const QString& caption)
+{
+    TSolCtrlForm dialog(this);
+    dialog.setWindowTitle(caption);
+    RunDialog(dialog);
+}
+
+void TBildEditorForm3::ShowHistogramDialog()
+{
+    TFormHistoStretchGrays dialog(this);
+    RunDialog(dialog);
+}
+
+void TBildEditorForm3::OnCommitChange(QObject* sender, const QImage& bitmap, bool changed)
+{
+    if (!bitmap.isNull())
+        TakeBitmap(sender, bitmap.convertToFormat(QImage::Format_ARGB32), changed);
+}
+
+void TBildEditorForm3::OnCommitChange32(QObject* sender, const QImage& bitmap, bool changed)
+{
+    if (bitmap.isNull())
+        return;
+    if (&bitmap == &m_bitmap) {
+        // Changed in place: nothing to copy, and no second reference that
+        // would make the next in-place change detach.
+        m_modified = m_modified || changed;
+        m_mainImage->ImageChanged();
+        return;
+    }
+    TakeBitmap(sender, bitmap.convertToFormat(QImage::Format_ARGB32), changed);
+}
+
+void TBildEditorForm3::TakeBitmap(QObject* sender, QImage bitmap, bool changed)
+{
+    const QSize old = m_bitmap.size();
+    m_bitmap = std::move(bitmap);
+    m_modified = m_modified || changed;
+    if (m_bitmap.size() == old) {
+        m_mainImage->ImageChanged();
+        return;
+    }
+    if (m_annotations && old.width() > 0 && old.height() > 0) {
+        // A resize keeps the objects and their calibration on the scaled
+        // picture; any other change of geometry leaves them nowhere.
+        if (qobject_cast<TResizeCtrlForm*>(sender))
+            m_annotations->PictureRescaled(double(m_bitmap.width()) / old.width(),
+                                           double(m_bitmap.height()) / old.height());
+        else
+            m_annotations->Clear();
+    }
+    UpdateBitmapUsers();
 }
 
 void TBildEditorForm3::FlipHorizontal()
@@ -957,10 +1109,44 @@ void TBildEditorForm3::WheelOnDisplay(QWheelEvent* event)
     UpdateStatus(cursor);
 }
 
+void TBildEditorForm3::SetEffectType(int type)
+{
+    m_effectType = type;
+    RemoveLens();
+    if (m_tools)
+        m_tools->EffectControls()->setEffectButton(TEffectType(type));
+}
+
 void TBildEditorForm3::MouseOnDisplay(QEvent* event)
 {
     auto* mouse = static_cast<QMouseEvent*>(event);
     const QPoint pos = mouse->position().toPoint();
+    // Free rotation: both buttons, or the left one with the rotate effect.
+    if (event->type() == QEvent::MouseButtonPress && m_editAllowed && !m_rotation.Active() &&
+        (mouse->buttons() == (Qt::LeftButton | Qt::RightButton) ||
+         (m_effectType == kxeftRotate && mouse->button() == Qt::LeftButton))) {
+        m_moving = false;
+        RemoveLens();
+        m_rotationPress = pos;
+        m_rotation.Begin(m_bitmap, m_mainImage, m_mainImage->GetBitmapPoint(pos));
+        return;
+    }
+    if (m_rotation.Active()) {
+        if (event->type() == QEvent::MouseMove) {
+            // Half a degree per pixel, towards zero; only the shown size turns.
+            m_rotation.Turn((m_rotationPress.x() - pos.x()) / 2);
+        } else if (event->type() == QEvent::MouseButtonRelease) {
+            QImage turned = m_rotation.End(&m_bitmap);
+            if (!turned.isNull()) {
+                m_bitmap = std::move(turned);
+                Committed(false);
+            } else {
+                m_mainImage->update();
+            }
+            SetEffectType(kxeftNone);
+        }
+        return;
+    }
     switch (event->type()) {
     case QEvent::MouseButtonPress:
         if (mouse->button() == Qt::LeftButton) {
@@ -999,6 +1185,13 @@ void TBildEditorForm3::MouseOnDisplay(QEvent* event)
             kind = LensKind::MaxContrast;
         else if (m == Qt::ShiftModifier)
             kind = LensKind::Contrast;
+        else if (m == Qt::NoModifier)
+            kind = m_effectType == kxeftZoom          ? LensKind::Zoom
+                   : m_effectType == kxeftLightness   ? LensKind::Lightness
+                   : m_effectType == kxeftInvert      ? LensKind::Invert
+                   : m_effectType == kxeftMaxContrast ? LensKind::MaxContrast
+                   : m_effectType == kxeftGamma       ? LensKind::Contrast
+                                                      : LensKind::None;
         if (kind == LensKind::None)
             RemoveLens();
         else
@@ -1079,6 +1272,8 @@ bool TBildEditorForm3::AnnotationKey(QKeyEvent* event)
 void TBildEditorForm3::keyReleaseEvent(QKeyEvent* event)
 {
     RemoveLens();
+    if (m_effectType != kxeftNone && !event->isAutoRepeat())
+        SetEffectType(kxeftNone);
     images::TBildEditorForm::keyReleaseEvent(event);
 }
 

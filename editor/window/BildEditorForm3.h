@@ -6,6 +6,7 @@
 #include "editor/window/EditorSeams.h"
 #include "images/BildEditorForm.h"
 #include "editor/window/PrintPage.h"
+#include "editor/tools/RotationDrag.h"
 
 #include <QImage>
 #include <QPointer>
@@ -26,7 +27,9 @@ namespace annotations {
 class AnnotationTools;
 }
 
+class EditorToolWindows;
 class TDicomProperties;
+class TEffectDialog;
 class TMagnifierImage;
 class TRogBevel;
 
@@ -78,6 +81,9 @@ public:
     bool GetEffectShape() const override { return m_lensCircle; }
     void SetImage(images::KxImageData* image) override { m_image = image; }
     void ShowUrval() override;
+    // A TEffectType: the lens or action of the mouse without modifier keys.
+    void SetEffectType(int type);
+    int EffectType() const { return m_effectType; }
 
     // Stores the window's bounds on the way out.
     void done(int result) override;
@@ -102,12 +108,31 @@ public:
     void ChooseBackground();
     // DICOM images: the image-type chooser on the journal, applied to the image.
     void ChooseImageType();
+    // The effect dialogs, each on a 24-bit copy of the working bitmap.
+    void ShowFilterDialog();
+    void ShowResizeDialog();
+    void ShowEffectsDialog();
+    void ShowColourDialog();
+    void ShowRotationDialog();
+    // caption: "Solarize", "Circle around", "Mosaik" or "FishEye".
+    void ShowOneSliderDialog(const QString& caption);
+    void ShowHistogramDialog();
+    // Shows a dialog modally; tests drive it instead.
+    using DialogRunner = std::function<void(TEffectDialog& dialog)>;
+    void SetDialogRunner(DialogRunner runner) { m_dialogRunner = std::move(runner); }
+
+    // A dialog's result: the working bitmap becomes a copy of it.
+    void OnCommitChange(QObject* sender, const QImage& bitmap, bool changed);
+    // The same for a 32-bit result (the quick tools change the working
+    // bitmap in place and hand it back).
+    void OnCommitChange32(QObject* sender, const QImage& bitmap, bool changed);
 
     // What tests and the tool windows read.
     const QImage& WorkingBitmap() const { return m_bitmap; }
     bool Modified() const { return m_modified; }
     bool EditingAllowed() const { return m_editAllowed; }
     TMagnifierImage* Display() const { return m_mainImage; }
+    EditorToolWindows* Tools() const { return m_tools; }
     // The attribute tool window; null until a DICOM image was shown.
     TDicomProperties* Properties() const { return m_properties; }
     TRogBevel* SelectionFrame() const { return m_selection; }
@@ -133,12 +158,15 @@ private:
     void BuildMenus();
     void BuildButtons(QWidget* panel);
     void InstallAnnotationTools();
+    void InstallToolWindows();
     bool AnnotationKey(QKeyEvent* event);
     QAction* AddAction(QMenu* menu, const QString& text, const QKeySequence& key, void (TBildEditorForm3::*slot)());
     void ApplyEditGate();
     void ShowDicomTools();
     void UpdateStatus(QPoint cursor = QPoint(-1, -1));
     void Committed(bool geometry);
+    void RunDialog(TEffectDialog& dialog);
+    void TakeBitmap(QObject* sender, QImage bitmap, bool changed);
     void ShowLens(LensKind kind, QPoint at);
     void RemoveLens();
     void WheelOnDisplay(QWheelEvent* event);
@@ -177,6 +205,11 @@ private:
     ThumbStrip* m_strip = nullptr;
     int m_shownIndex = -1, m_prevIndex = -1, m_nextIndex = -1;
     bool m_firstShow = true;
+    DialogRunner m_dialogRunner;
+    EditorToolWindows* m_tools = nullptr;
+    int m_effectType = 0;
+    RotationDrag m_rotation;
+    QPoint m_rotationPress;
 
     double m_relativeFactor = 2.0;
     bool m_bZoomOnCursor = true;

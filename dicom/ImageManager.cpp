@@ -413,6 +413,7 @@ void SetUpDicomSources(ImageMultiHandler& set, QSqlDatabase journal, const Dicom
                 FillServer(*h, row, options, session);
             }
         }
+        current.clear();
         for (const QSqlRecord& row : rows("DICOMDIRS")) {
             current = Text(row, "SERVERNAMN").value_or(QString());
             DicomDirHandler* h = Existing<DicomDirHandler>(set, current, Integer(row, "LOPNR", 0));

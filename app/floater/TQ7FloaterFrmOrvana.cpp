@@ -812,14 +812,15 @@ QJsonObject TQ7FloaterFrmOrvana::stateSnapshot() const
 
 QJsonObject TQ7FloaterFrmOrvana::dicomState(const QJsonArray& modalityTiles) const
 {
-    const app::SiteSwitches* switches = databases_ && !closeNow_ ? &databases_->switches() : nullptr;
+    const app::SiteSwitches& switches = ownLookup_->switches();
+    const DicomImageManager* manager = ownLookup_->dicomManager();
     QJsonObject perModality;
     for (const QJsonValue& t : modalityTiles)
         perModality[t.toObject()["title"].toString()] = t.toObject()["caption"].toString().toInt();
-    return QJsonObject{{"enabled", switches && switches->dicomEnabled},
-                       {"useOnlyDicom", switches && switches->useOnlyDicom},
+    return QJsonObject{{"enabled", switches.dicomEnabled},
+                       {"useOnlyDicom", switches.useOnlyDicom},
                        {"modalities", perModality},
-                       {"sources", dicom_ ? dicom_->SourcesState() : QJsonArray()}};
+                       {"sources", manager ? manager->SourcesState() : QJsonArray()}};
 }
 
 void TQ7FloaterFrmOrvana::publishState()

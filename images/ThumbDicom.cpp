@@ -159,9 +159,11 @@ TThumbDicom::~TThumbDicom()
 void TThumbDicom::SetImageData(KxImageData* newImage)
 {
     // The same image again is redrawn, not freed.
+    if (!newImage)
+        newImage = new KxImageData;
     if (newImage != FImageData) {
         delete FImageData;
-        FImageData = newImage ? newImage : new KxImageData;
+        FImageData = newImage;
     }
     Redraw();
     KxImageData& data = *FImageData;

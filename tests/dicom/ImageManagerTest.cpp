@@ -9,6 +9,7 @@
 #include "dicom/DicomImageData.h"
 #include "dicom/ImageManager.h"
 #include "images/KxVirtualTable.h"
+#include "images/ThumbDicom.h"
 #include "toolkit/Dialogs.h"
 #include "toolkit/core/FileRegistry.h"
 #include "toolkit/core/Settings.h"
@@ -469,6 +470,37 @@ TEST(SiteUids, UnderTheRootAndSiteUniqueAndValid)
     const QString fallback = dicom::NewSiteUid("1.2.x..3", 0);
     EXPECT_FALSE(fallback.contains("x"));
     EXPECT_TRUE(valid.match(fallback).hasMatch()) << fallback.toStdString();
+}
+
+} // namespace
+
+namespace {
+
+TEST(ManagerThumbnails, PlacedInRowsOwnedByTheBoxAndClearedLastFirst)
+{
+    QWidget box;
+    box.resize(250, 400);
+    int made = 0;
+    dicom::TDicomImageManager manager(nullptr, [&made](QWidget*) -> images::TBildEditorForm* {
+        ++made;
+        return nullptr;
+    });
+    manager.Placement() = dicom::ThumbnailPlacement{150, 120, 2, 2, 2};
+    std::vector<QPoint> placed;
+    for (int i = 0; i < 3; ++i) {
+        images::TThumbDicom* thumb = manager.CreateDicomThumbNail2(&box, nullptr, QColor(80, 80, 80), nullptr);
+        ASSERT_EQ(thumb->parentWidget(), &box);
+        EXPECT_EQ(thumb->size(), QSize(120, 150));
+        placed.push_back(thumb->pos());
+    }
+    EXPECT_EQ(placed, (std::vector<QPoint>{{2, 2}, {124, 2}, {2, 154}}));
+    // Thumbnails open the editor through the manager's own factory.
+    box.findChildren<images::TThumbDicom*>().front()->ShowEditor(false);
+    EXPECT_EQ(made, 1);
+
+    manager.ClearAllThumbnails(&box);
+    EXPECT_TRUE(box.findChildren<images::TThumbDicom*>().isEmpty());
+    EXPECT_EQ(manager.CreateDicomThumbNail2(&box, nullptr, QColor(80, 80, 80), nullptr)->pos(), QPoint(2, 2));
 }
 
 } // namespace

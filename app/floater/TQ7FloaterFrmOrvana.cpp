@@ -771,7 +771,7 @@ QJsonObject TQ7FloaterFrmOrvana::stateSnapshot() const
         int icons = 0;
         for (const QAction* item : t->menu()->actions())
             icons += item->icon().isNull() ? 0 : 1;
-        return QJsonObject{{"title", t->title()}, {"caption", t->caption()}, {"visible", t->isVisibleTo(t->parentWidget())},
+        return QJsonObject{{"title", t->title()}, {"caption", t->caption()}, {"visible", t->isVisibleTo(t->parentWidget())}, {"x", t->x()},
                            {"color", colorName(t->color())}, {"menu", menu}, {"menuIcons", icons}};
     };
     QJsonArray tiles;

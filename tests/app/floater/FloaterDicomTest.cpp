@@ -10,6 +10,8 @@
 #include "app/floater/PictureEditorOpener.h"
 #include "app/floater/TQ7FloaterFrmOrvana.h"
 #include "editor/window/BildEditorForm3.h"
+#include "images/Placeholders.h"
+#include "images/StretchDraw.h"
 #include "toolkit/Dialogs.h"
 #include "toolkit/core/FileRegistry.h"
 #include "toolkit/core/Settings.h"
@@ -18,6 +20,10 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QPainter>
+#include <QProcess>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QMenu>
@@ -223,6 +229,44 @@ TEST_F(FloaterDicomTest, AClickOpensTheObjectAndALookupWhileItIsOpenFreesNothing
     EXPECT_TRUE(checked);
     poll.stop();
     EXPECT_NE(window_->modalityTile("PX"), nullptr);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(FloaterDicomTest, AHostileObjectInTheFolderShowsItsPlaceholderInTheMenu)
+{
+    // An intra-oral object whose header claims 65535 x 65535 pixels that are
+    // not there.
+    const QString folder = dir_.filePath("dicom/" + kPatient);
+    const QString source = QDir(folder).entryList({"*.dcm"}, QDir::Files, QDir::Name).first();
+    const QString hostile = QDir(folder).filePath("hostile.dcm");
+    ASSERT_TRUE(QFile::copy(QDir(folder).filePath(source), hostile));
+    ASSERT_EQ(QProcess::execute("dcmodify", {"-nb", "-m", "(0028,0010)=65535", "-m", "(0028,0011)=65535", "-m",
+                                             "(0008,0018)=1.2.3.999", "-m", "(0008,0060)=IO",
+                                             "-m", "(0008,0016)=1.2.840.10008.5.1.4.1.1.1.3", hostile}),
+              0);
+    lookup().LookupPatient(kPatient.toStdString(), true);
+    ASSERT_NE(window_->modalityTile("IO"), nullptr);
+    EXPECT_EQ(window_->modalityTile("IO")->caption(), "4");
+    QAction* hostileItem = nullptr;
+    for (QAction* item : window_->modalityTile("IO")->menu()->actions()) {
+        EXPECT_FALSE(item->icon().isNull());
+        if (item->toolTip() == "1.2.3.999")
+            hostileItem = item;
+    }
+    ASSERT_NE(hostileItem, nullptr) << "the hostile object is listed";
+    // Its icon is the no-preview picture, not a rendering.
+    QImage placeholder;
+    images::DrawNoPreviewPlaceholder(placeholder, false);
+    QImage expected(16, 16, QImage::Format_RGB888);
+    expected.fill(Qt::black);
+    {
+        QPainter painter(&expected);
+        images::StretchDrawHalftone(painter, expected.rect(), placeholder);
+    }
+    EXPECT_EQ(hostileItem->icon().pixmap(16, 16).toImage().convertToFormat(QImage::Format_RGB888), expected);
 }
 
 } // namespace

@@ -200,7 +200,7 @@ void ImageMultiHandler::Failed(images::ImageHandler& handler, const std::excepti
     answers_[&handler] = Answer{-1, error};
     const QString text = SourceWarningText(handler, error);
     if (warn)
-        warn(text);
+        warn(handler, text);
     else
         toolkit::ShowWarning(text);
 }

@@ -95,7 +95,7 @@ public:
     // Runs when a request finds the set empty (the DICOM set-up).
     std::function<void(ImageMultiHandler&)> setUp;
     // Shows a source's failure; ShowWarning when not set.
-    std::function<void(const QString& text)> warn;
+    std::function<void(const images::ImageHandler& source, const QString& text)> warn;
 
     std::vector<std::unique_ptr<images::ImageHandler>> m_handlers;
 

@@ -61,18 +61,19 @@ dicom::TDicomImageManager& FloaterDicom::Manager()
         set->setUp = [journal = journal_, options](dicom::ImageMultiHandler& handlers) {
             dicom::SetUpDicomSources(handlers, journal, options);
         };
-        set->warn = [this](const QString& text) { Warn(text); };
+        set->warn = [this](const images::ImageHandler& source, const QString& text) { Warn(source, text); };
         manager_ = std::make_unique<dicom::TDicomImageManager>(std::move(set), editorFactory_);
     }
     return *manager_;
 }
 
-void FloaterDicom::Warn(const QString& text)
+void FloaterDicom::Warn(const images::ImageHandler& source, const QString& text)
 {
-    // A lookup asks the sources more than once; each failure is told once.
-    if (warnedThisLookup_.contains(text))
+    // A lookup asks the sources more than once (count, list, icons); each
+    // source that fails is told once.
+    if (warnedThisLookup_.contains(&source))
         return;
-    warnedThisLookup_.insert(text);
+    warnedThisLookup_.insert(&source);
     if (warn_)
         warn_(text);
     else

@@ -18,6 +18,7 @@ namespace dicom {
 class TDicomImageManager;
 }
 namespace images {
+class ImageHandler;
 class KxImageData;
 }
 
@@ -49,7 +50,7 @@ public:
     void setWarn(std::function<void(const QString&)> warn) { warn_ = std::move(warn); }
 
 private:
-    void Warn(const QString& text);
+    void Warn(const images::ImageHandler& source, const QString& text);
 
     QSqlDatabase journal_;
     app::SiteSwitches switches_;
@@ -57,7 +58,7 @@ private:
     ImageOpener open_;
     std::unique_ptr<dicom::TDicomImageManager> manager_;
     std::function<void(const QString&)> warn_;
-    QSet<QString> warnedThisLookup_;
+    QSet<const images::ImageHandler*> warnedThisLookup_;
 };
 
 } // namespace floater

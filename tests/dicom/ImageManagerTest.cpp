@@ -120,7 +120,7 @@ protected:
         set->setUp = [this, options](dicom::ImageMultiHandler& handlers) {
             dicom::SetUpDicomSources(handlers, journal_, options, session_);
         };
-        set->warn = [this](const QString& text) { warnings_ << text; };
+        set->warn = [this](const images::ImageHandler&, const QString& text) { warnings_ << text; };
         return std::make_unique<dicom::TDicomImageManager>(std::move(set), nullptr);
     }
 
@@ -260,6 +260,22 @@ TEST_F(ImageManagerTest, AServerThatIsDownIsToldOnceAndTheFolderStillCounts)
     manager->FillDataset(kPatient, {}, table);
     EXPECT_EQ(table.RecordCount(), 4);
     EXPECT_EQ(warnings_.size(), 2) << "every request tells its own failure";
+}
+
+TEST_F(ImageManagerTest, AServerThatNeverAnswersIsToldAndTheFolderStillCounts)
+{
+    // Connections are taken (by the listen queue) and never answered.
+    QTcpServer silent;
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
+    AddServerRow(1, "Tyst", silent.serverPort());
+    AddFolderRow(2, "Mapp", folder_);
+    auto manager = Manager();
+    EXPECT_EQ(manager->GetDicomDataSetCount(kPatient), 4);
+    ASSERT_EQ(warnings_.size(), 1);
+    const auto states = manager->Handler().SourceStates();
+    ASSERT_EQ(states.size(), 2U);
+    EXPECT_FALSE(states[0].error.isEmpty());
+    EXPECT_EQ(states[1].count, 4);
 }
 
 TEST_F(ImageManagerTest, AMissingFolderIsASourceErrorNotZero)

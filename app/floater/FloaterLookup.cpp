@@ -8,6 +8,8 @@
 
 #include <QCoreApplication>
 #include <QAction>
+#include <QIcon>
+#include <QPixmap>
 #include <QMenu>
 #include <QPushButton>
 
@@ -285,9 +287,15 @@ void FloaterLookup::showModalities(const app::PatientRow& row)
                              [this, modality] { ModalityTileDoubleClick(modality); });
         }
         if (listPictures) {
-            // Opening a DICOM object comes with the image sources.
+            const QString uid = dicomList_.Value(i, "SOPInstanceUID");
             QAction* item = tile->menu()->addAction(dicomList_.Value(i, "StudyDate"));
-            item->setToolTip(dicomList_.Value(i, "SOPInstanceUID"));
+            item->setToolTip(uid);
+            const QImage icon = dicom_->ListedIcon(dicomList_, i, row.personnr);
+            if (!icon.isNull())
+                item->setIcon(QIcon(QPixmap::fromImage(icon)));
+            const QString patient = row.personnr;
+            QObject::connect(item, &QAction::triggered, item,
+                             [this, patient, uid] { dicom_->OpenObject(patient, uid); });
         }
         tile->setCaption(QString::number(tile->caption().toInt() + 1));
         ColorCountTile(tile);

@@ -32,6 +32,8 @@ public:
     void setPersonSync(PersonSync* sync) { sync_ = sync; }
     // The DICOM image manager; none while the site has no DICOM.
     void setDicomManager(DicomImageManager* manager) { dicom_ = manager; }
+    DicomImageManager* dicomManager() const { return dicom_; }
+    const app::SiteSwitches& switches() const { return switches_; }
     // Opens a picture from a tile menu (the image editor's factory).
     void setPictureOpener(std::function<void(const QString& path, int bildflik)> open)
     {

@@ -31,15 +31,30 @@ images::TBildEditorForm* PictureEditorOpener::openEditor() const
     return group_ ? group_->findChild<images::TBildEditorForm*>() : nullptr;
 }
 
+void PictureEditorOpener::openImage(std::function<std::unique_ptr<images::KxImageData>()> make)
+{
+    QTimer::singleShot(0, this, [this, make = std::move(make)] {
+        if (group_)
+            return;
+        if (auto image = make())
+            show(std::move(image));
+    });
+}
+
 void PictureEditorOpener::openNow(const QString& path, int bildflik)
 {
     if (group_)
         return;
+    show(images::MakeJournalPictureImage(path, bildflik));
+}
+
+void PictureEditorOpener::show(std::unique_ptr<images::KxImageData> image)
+{
     // Owned here, not by the lookup: a lookup that refills the menus while the
     // editor is open cannot free what it shows.
     auto* group = new images::TGroupThumbDicom;
     group_ = group;
-    group->SetImageData(images::MakeJournalPictureImage(path, bildflik).release(), true);
+    group->SetImageData(image.release(), true);
     group->SetBildEditorCreatorCallback([this, group](QWidget*) { return factory_(group); });
     group->ShowEditor(true);
     delete group_.data();

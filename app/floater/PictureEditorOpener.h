@@ -8,6 +8,9 @@
 #include <QPointer>
 #include <QSqlDatabase>
 
+#include <functional>
+#include <memory>
+
 namespace images {
 class TGroupThumbDicom;
 }
@@ -23,11 +26,15 @@ public:
     // Opens once the menu that asked has closed; ignored while an editor is
     // open.
     void open(const QString& path, int bildflik);
+    // The same for an image `make` gives once the menu has closed (none:
+    // nothing opens).
+    void openImage(std::function<std::unique_ptr<images::KxImageData>()> make);
     // The editor now open (the modal loop runs), else none.
     images::TBildEditorForm* openEditor() const;
 
 private:
     void openNow(const QString& path, int bildflik);
+    void show(std::unique_ptr<images::KxImageData> image);
 
     images::TCreateBildEditor factory_;
     QPointer<images::TGroupThumbDicom> group_;

@@ -3,6 +3,7 @@
 #include "FloaterLookup.h"
 #include "FloaterSync.h"
 #include "PictureEditorOpener.h"
+#include "FloaterDicom.h"
 #include "SessionPlatform.h"
 #include "TrayIcons.h"
 #include "app/core/ProgramInfo.h"
@@ -165,6 +166,17 @@ void TQ7FloaterFrmOrvana::startDatabases()
     pictureOpener_ = std::make_unique<PictureEditorOpener>(FloaterEditorFactory(databases_->journal()));
     ownLookup_->setPictureOpener(
         [opener = pictureOpener_.get()](const QString& path, int bildflik) { opener->open(path, bildflik); });
+    if (switches.dicomEnabled) {
+        // The sources are set up from the journal on the first lookup.
+        dicom_ = std::make_unique<FloaterDicom>(
+            databases_->journal(), switches, FloaterEditorFactory(databases_->journal()),
+            [opener = pictureOpener_.get()](std::function<std::unique_ptr<images::KxImageData>()> make) {
+                opener->openImage(std::move(make));
+            });
+        ownLookup_->setDicomManager(dicom_.get());
+        if (switches.useOnlyDicom)
+            hideCategoryRow();
+    }
     personSync_ = std::make_unique<FloaterSync>(
         *this, SyncConnections{databases_->journal(), databases_->q7(), databases_->counters(),
                                switches.USEQ7FLOATERCONTACTTYPES},
@@ -679,6 +691,14 @@ void TQ7FloaterFrmOrvana::setCountColor(const QColor& color)
     setBackground(countBox_, color);
 }
 
+void TQ7FloaterFrmOrvana::hideCategoryRow()
+{
+    // The modality row takes the category row's place.
+    for (CountTile* t : tiles_)
+        t->hide();
+    modalityRow_->move(0, 0);
+}
+
 void TQ7FloaterFrmOrvana::clearModalityTiles()
 {
     qDeleteAll(modalityRow_->findChildren<CountTile*>(Qt::FindDirectChildrenOnly));
@@ -748,8 +768,11 @@ QJsonObject TQ7FloaterFrmOrvana::stateSnapshot() const
         QJsonArray menu;
         for (const QAction* item : t->menu()->actions())
             menu.append(item->text() + " " + item->toolTip());
-        return QJsonObject{{"title", t->title()}, {"caption", t->caption()},
-                           {"color", colorName(t->color())}, {"menu", menu}};
+        int icons = 0;
+        for (const QAction* item : t->menu()->actions())
+            icons += item->icon().isNull() ? 0 : 1;
+        return QJsonObject{{"title", t->title()}, {"caption", t->caption()}, {"visible", t->isVisibleTo(t->parentWidget())}, {"x", t->x()},
+                           {"color", colorName(t->color())}, {"menu", menu}, {"menuIcons", icons}};
     };
     QJsonArray tiles;
     for (const CountTile* t : tiles_)
@@ -783,7 +806,21 @@ QJsonObject TQ7FloaterFrmOrvana::stateSnapshot() const
         {"currentPersonnr", QString::fromStdString(trackingState_.currentPersonalNumber)},
         {"fromOcr", trackingState_.OCRFoundPersonnr},
         {"lastLookedUp", lastLookedUp_},
+        {"dicom", dicomState(modalities)},
     };
+}
+
+QJsonObject TQ7FloaterFrmOrvana::dicomState(const QJsonArray& modalityTiles) const
+{
+    const app::SiteSwitches& switches = ownLookup_->switches();
+    const DicomImageManager* manager = ownLookup_->dicomManager();
+    QJsonObject perModality;
+    for (const QJsonValue& t : modalityTiles)
+        perModality[t.toObject()["title"].toString()] = t.toObject()["caption"].toString().toInt();
+    return QJsonObject{{"enabled", switches.dicomEnabled},
+                       {"useOnlyDicom", switches.useOnlyDicom},
+                       {"modalities", perModality},
+                       {"sources", manager ? manager->SourcesState() : QJsonArray()}};
 }
 
 void TQ7FloaterFrmOrvana::publishState()

@@ -10,6 +10,7 @@
 #include "app/database/DatabaseStartup.h"
 #include "app/database/JournalQueries.h"
 
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QPointF>
 #include <QTimer>
@@ -108,6 +109,8 @@ public:
     void setPatientBar(app::LockState state);
     // The colour behind the count label and the compact patient line.
     void setCountColor(const QColor& color);
+    // "Use only DICOM": the category tiles go, the modality row takes their place.
+    void hideCategoryRow();
     // Removes every modality tile.
     void clearModalityTiles();
     // The modality tile whose hint is the modality, or none.
@@ -150,6 +153,7 @@ protected:
 
 private:
     void FormCreate();
+    QJsonObject dicomState(const QJsonArray& modalityTiles) const;
     void startDatabases();
     void FormShow();
     void Timer2Timer();
@@ -208,6 +212,8 @@ private:
     std::unique_ptr<app::Q7LoginPrompt> ownLogin_;
     std::unique_ptr<FloaterLookup> ownLookup_;
     std::unique_ptr<class FloaterSync> personSync_;
+    // Before the opener: an image open in the editor refers to its source.
+    std::unique_ptr<class FloaterDicom> dicom_;
     std::unique_ptr<PictureEditorOpener> pictureOpener_;
     app::PatientLookup* lookup_ = nullptr;
     app::NoCaptionReader noCaptions_;

@@ -1,5 +1,7 @@
 #include "DemoData.h"
 
+#include "DemoDicom.h"
+
 #include "app/database/JournalSchema.h"
 #include "toolkit/core/Settings.h"
 #include "toolkit/db/SettingsCipher.h"
@@ -297,6 +299,24 @@ bool writeJournal(QSqlDatabase& db, const QString& dir, const std::vector<Person
                   {pictureNr, editorPatient, QDate(2026, 3, 2), file, pictures, picture.bildflik, 1 + picture.bildflik},
                   error);
         ++pictureNr;
+    }
+    // The DICOM folder source: the patient the demo Q7 shows (or the first
+    // one when the site is smaller) has intra-oral and panoramic objects and
+    // one the site's tables leave out.
+    const QString dicomRoot = QDir(dir).absoluteFilePath(QStringLiteral("dicom/"));
+    const Person* dicomPatient = nullptr;
+    for (const Person& p : people)
+        if (p.inJournal && (!dicomPatient || p.patientnr == 1057))
+            dicomPatient = &p;
+    if (ok && dicomPatient) {
+        const QString id = hyphenated(dicomPatient->ssn);
+        DemoDicomPatient patient{dicomPatient->patientnr, id, dicomPatient->surname + u'^' + dicomPatient->forename,
+                                 DemoDicomStudy()};
+        ok = WriteDemoDicomObjects(QDir(dicomRoot).filePath(id), patient, error);
+        ok = ok && exec(q, QStringLiteral("INSERT INTO DICOMDIRS (LOPNR, SORTIX, SERVERNAMN, AUTOCONNECT, PATIENTIDTYPE,"
+                                          " INCLUDEINMOVE, FARG, DOSTORE, INCLUDEINBILDGRUPPERING, INCLUDEINBILDRAPPORT,"
+                                          " DICOMDIR, SUBDIRSSTYLE) VALUES (1, 1, ?, 'T', 0, 'T', ?, 'F', 'T', 'T', ?, 1)"),
+                        {QStringLiteral("Demo DICOM-mapp"), 0x00A0FFFF, dicomRoot}, error);
     }
     const std::tuple<const char*, const char*, int> counters[] = {
         {"Kunder", "patientnr", maxPatient},

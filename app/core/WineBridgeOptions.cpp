@@ -20,4 +20,10 @@ WineBridgeOptions ReadWineBridgeOptions(const SettingsReader& settings, const st
     return o;
 }
 
+void ExplainByDesktopProblem(TrackingResult& result, const std::string& problem)
+{
+    if (!result.message.empty() && !problem.empty())
+        result.message = problem;
+}
+
 } // namespace app

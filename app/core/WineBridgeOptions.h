@@ -29,4 +29,8 @@ struct WineBridgeOptions {
 // and "BridgeProgram" fall back to their defaults when absent or empty.
 WineBridgeOptions ReadWineBridgeOptions(const SettingsReader& settings, const std::string& programDir);
 
+// A pass that found no patient while the bridge has a problem says the
+// problem instead: Q7 may well run, in the session the floater cannot see.
+void ExplainByDesktopProblem(TrackingResult& result, const std::string& problem);
+
 } // namespace app

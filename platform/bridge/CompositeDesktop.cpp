@@ -141,7 +141,10 @@ MessageId CompositeDesktop::wineMessage(MessageId local)
 
 AtomId CompositeDesktop::addAtom(const std::string& text)
 {
-    return local_.addAtom(text);
+    const AtomId atom = local_.addAtom(text);
+    if (atom != 0)
+        atoms_[atom] = text;
+    return atom;
 }
 
 std::string CompositeDesktop::atomName(AtomId atom, std::size_t maxChars)
@@ -151,6 +154,7 @@ std::string CompositeDesktop::atomName(AtomId atom, std::size_t maxChars)
 
 void CompositeDesktop::deleteAtom(AtomId atom)
 {
+    atoms_.erase(atom);
     local_.deleteAtom(atom);
 }
 
@@ -160,7 +164,16 @@ bool CompositeDesktop::sendMessage(WindowId target, MessageId msg, std::int64_t 
     if (!isWine(target))
         return local_.sendMessage(target, msg, wParam, lParam);
     const MessageId id = wineMessage(msg);
-    return id != 0 && wine_.sendMessage(untag(target), id, wParam, lParam);
+    if (id == 0)
+        return false;
+    // Our atom means nothing in the session: its text goes there as one of
+    // the session's own, made and deleted around the message.
+    if (lParam > 0 && lParam <= 0xFFFF) {
+        const auto atom = atoms_.find(static_cast<AtomId>(lParam));
+        if (atom != atoms_.end())
+            return wine_.sendPrivateText(untag(target), id, wParam, atom->second);
+    }
+    return wine_.sendMessage(untag(target), id, wParam, lParam);
 }
 
 bool CompositeDesktop::sendPrivateText(WindowId target, MessageId msg, std::int64_t wParam,

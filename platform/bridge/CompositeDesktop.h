@@ -12,8 +12,9 @@
 //    its child windows, invisible to X11, are reachable.
 //  - Our own windows, registered messages, atoms and documents live on the
 //    local desktop. A message sent to a Wine window is first registered in
-//    the session under the same name; a private text to it travels as an
-//    atom of the session. Programs ("*.exe") start in the session.
+//    the session under the same name; when its LPARAM is an atom we made and
+//    have not deleted, or it carries a private text, the text travels as an
+//    atom of the session instead. Programs ("*.exe") start in the session.
 
 #include "platform/Desktop.h"
 
@@ -73,6 +74,7 @@ private:
     Desktop& wine_;
     std::map<MessageId, std::string> names_; // registered here, by id
     std::map<MessageId, MessageId> wineIds_; // local id -> session id
+    std::map<AtomId, std::string> atoms_;    // made here and not yet deleted
 };
 
 } // namespace platform

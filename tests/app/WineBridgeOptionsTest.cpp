@@ -52,4 +52,24 @@ TEST(WineBridgeOptions, StoredValuesWinAndEmptyOnesFallBack)
     EXPECT_FALSE(readFrom({{"Q7-Floater/Bridge", "1"}}).enabled);
 }
 
+TEST(WineBridgeOptions, ABridgeProblemExplainsAPassThatFoundNothing)
+{
+    const std::string problem = "Wine-bryggan svarade inte i tid och startas om";
+    struct Case {
+        std::string message, problem, shown;
+    };
+    const std::vector<Case> cases{
+        {kQ7NotRunning, problem, problem},
+        {kNoMdiClient, problem, problem},
+        {kQ7NotRunning, "", kQ7NotRunning},
+        {"", problem, ""}, // a patient was found: the pass is fine as it is
+    };
+    for (const Case& c : cases) {
+        TrackingResult r;
+        r.message = c.message;
+        ExplainByDesktopProblem(r, c.problem);
+        EXPECT_EQ(r.message, c.shown);
+    }
+}
+
 } // namespace

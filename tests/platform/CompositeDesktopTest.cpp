@@ -89,9 +89,26 @@ TEST_F(Composite, MessagesToWineWindowsUseTheSessionsRegistrationAndAtoms)
 
     EXPECT_TRUE(desktop.sendMessage(q7 | kWineWindow, id, 1, 2));
     EXPECT_EQ(wine.sent.back().message.id, wineId);
+    EXPECT_EQ(wine.sent.back().message.lParam, 2);
+
+    // An atom made here for the message (as Orvana's commands do) arrives
+    // as the session's atom with the same text.
+    const AtomId ours = desktop.addAtom("PNR=193405067897");
+    ASSERT_NE(ours, 0u);
+    EXPECT_TRUE(desktop.sendMessage(q7 | kWineWindow, id, 0, ours));
+    desktop.deleteAtom(ours);
+    EXPECT_EQ(wine.sent.back().atomText, "PNR=193405067897");
+    EXPECT_NE(wine.sent.back().message.lParam, std::int64_t(ours));
+    EXPECT_EQ(wine.liveAtoms(), 0u);
+    EXPECT_EQ(local.liveAtoms(), 0u);
+    // Once deleted, the same number is a plain LPARAM again.
+    EXPECT_TRUE(desktop.sendMessage(q7 | kWineWindow, id, 0, ours));
+    EXPECT_EQ(wine.sent.back().message.lParam, std::int64_t(ours));
+    EXPECT_EQ(wine.sent.back().atomText, "");
     // A message id we never registered cannot be translated: nothing is sent.
+    const std::size_t before = wine.sent.size();
     EXPECT_FALSE(desktop.sendMessage(q7 | kWineWindow, id + 1000, 1, 2));
-    EXPECT_EQ(wine.sent.size(), 2u);
+    EXPECT_EQ(wine.sent.size(), before);
 }
 
 TEST_F(Composite, ProgramsStartInTheSessionDocumentsOpenLocally)

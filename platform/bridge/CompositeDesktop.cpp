@@ -130,9 +130,10 @@ MessageId CompositeDesktop::wineMessage(MessageId local)
     const auto known = wineIds_.find(local);
     if (known != wineIds_.end())
         return known->second;
+    // Not registered here: a system message, the same number everywhere.
     const auto name = names_.find(local);
     if (name == names_.end())
-        return 0;
+        return local;
     const MessageId id = wine_.registerMessage(name->second);
     if (id != 0)
         wineIds_[local] = id;

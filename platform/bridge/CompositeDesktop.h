@@ -11,8 +11,8 @@
 //    (or at the end when none is shown), so no Wine window appears twice and
 //    its child windows, invisible to X11, are reachable.
 //  - Our own windows, registered messages, atoms and documents live on the
-//    local desktop. A message sent to a Wine window is first registered in
-//    the session under the same name; when its LPARAM is an atom we made and
+//    local desktop. A message registered here and sent to a Wine window is
+//    first registered in the session under the same name; when its LPARAM is an atom we made and
 //    have not deleted, or it carries a private text, the text travels as an
 //    atom of the session instead. Programs ("*.exe") start in the session.
 
@@ -67,7 +67,8 @@ private:
     static WindowId tag(WindowId w) { return w ? (w | kWineWindow) : 0; }
     static WindowId untag(WindowId w) { return w & ~kWineWindow; }
     static std::vector<WindowId> tagged(std::vector<WindowId> ids);
-    // The session's id of a message registered here; 0 when unknown.
+    // The session's id of a message registered here (0 when the session
+    // refused it); any other message keeps its number.
     MessageId wineMessage(MessageId local);
 
     Desktop& local_;

@@ -105,10 +105,9 @@ TEST_F(Composite, MessagesToWineWindowsUseTheSessionsRegistrationAndAtoms)
     EXPECT_TRUE(desktop.sendMessage(q7 | kWineWindow, id, 0, ours));
     EXPECT_EQ(wine.sent.back().message.lParam, std::int64_t(ours));
     EXPECT_EQ(wine.sent.back().atomText, "");
-    // A message id we never registered cannot be translated: nothing is sent.
-    const std::size_t before = wine.sent.size();
-    EXPECT_FALSE(desktop.sendMessage(q7 | kWineWindow, id + 1000, 1, 2));
-    EXPECT_EQ(wine.sent.size(), before);
+    // A message never registered here (WM_CLOSE) keeps its number.
+    EXPECT_TRUE(desktop.sendMessage(q7 | kWineWindow, 0x0010, 0, 0));
+    EXPECT_EQ(wine.sent.back().message.id, 0x0010u);
 }
 
 TEST_F(Composite, ProgramsStartInTheSessionDocumentsOpenLocally)

@@ -4,6 +4,7 @@
 
 #include "../app/Q7SimTracking.h"
 
+#include "ocr/core/CaptionOcr.h"
 #include "platform/bridge/BridgeDesktop.h"
 #include "platform/bridge/CompositeDesktop.h"
 #include "platform/x11/X11Desktop.h"
@@ -26,6 +27,27 @@ namespace {
 
 const std::string A = "19121212-1212";
 const std::string B = "19340506-7897";
+
+// The caption recognition as the floater uses it, without a floater window
+// in the way and without ClearType.
+class Recognition : public CaptionReader, public ocr::FloaterWindow {
+public:
+    explicit Recognition(platform::Desktop& desktop) : ocr_(desktop, *this, [] { return false; }) {}
+    void ReadCaptionBar(platform::Desktop&, WindowId w, TrackingState& s) override
+    {
+        ocr_.ReadCaptionBar(w, {s.candidates, s.OCRFoundPersonnr, s.fontsmoothingon});
+    }
+    void ReadAppointmentCaption(platform::Desktop&, WindowId w, TrackingState& s) override
+    {
+        ocr_.ReadAppointmentCaption(w, {s.candidates, s.OCRFoundPersonnr, s.fontsmoothingon});
+    }
+    std::optional<platform::Rect> floaterBounds() override { return std::nullopt; }
+    void moveFloaterTop(int) override {}
+    void processMessages() override {}
+
+private:
+    ocr::CaptionOcr ocr_;
+};
 
 bool isFile(const std::string& path)
 {
@@ -189,6 +211,43 @@ TEST_F(BridgeTracking, AKilledBridgeIsStartedAgainAndTrackingResumes)
     EXPECT_NE(bridge->processId(), first);
     EXPECT_EQ(bridge->starts(), 2);
     EXPECT_EQ(bridge->problem(), "");
+}
+
+TEST_F(BridgeTracking, NumberOnlyDrawnInTheCaptionBarIsReadFromTheSessionsCapture)
+{
+    sim->send("q7 " + options.Q7WindowTitle + "\n"
+              "child doc mdi ThunderRT6FormDC Journal\n"
+              "child caption doc MIAQ7CAPTIONBAR " + B + "\n"
+              "child name doc ThunderRT6TextBox Tolvan\n"
+              // Below the other tests' windows: Wine copies another program's
+              // window from the screen.
+              "geometry q7 480 680 800 340\n"
+              "raise q7");
+    ASSERT_TRUE(sim->sync());
+    Recognition recognition(*desktop);
+    ClinicWindowTracker ocrTracker(*desktop, state, lookup, recognition);
+    // Wine puts a program's painting on the screen a moment later.
+    TrackingResult r;
+    for (int attempt = 0; attempt < 30 && !r.personFound; ++attempt) {
+        if (attempt)
+            std::this_thread::sleep_for(100ms);
+        r = ocrTracker.Timer3Timer(options);
+    }
+    EXPECT_EQ(r.candidates, std::vector<std::string>{B}) << bridge->problem();
+    EXPECT_EQ(r.lookedUp, B);
+    EXPECT_TRUE(r.fromOcr);
+    EXPECT_EQ(r.lamp.fill, kLampLime);
+
+    sim->send("text caption " + A);
+    ASSERT_TRUE(sim->sync());
+    r = {};
+    for (int attempt = 0; attempt < 30 && !r.lookedUp; ++attempt) {
+        if (attempt)
+            std::this_thread::sleep_for(100ms);
+        r = ocrTracker.Timer3Timer(options);
+    }
+    EXPECT_EQ(r.lookedUp, A);
+    EXPECT_EQ(lookup.calls, (std::vector<std::string>{B, A}));
 }
 
 } // namespace

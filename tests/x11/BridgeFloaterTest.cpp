@@ -1,18 +1,29 @@
 // The real floater on Linux with the Wine setting on, following q7sim.exe
-// under Wine through the bridge; and its message line when the bridge
-// cannot start.
+// under Wine through the bridge and commanding orvanasim.exe there, or
+// starting it as orvana.exe; and its message line when the bridge cannot
+// start.
 
+#include "app/floater/OrvanaCommands.h"
+#include "platform/bridge/BridgeDesktop.h"
 #include "tests/app/floater/FloaterSite.h"
 #include "tools/q7sim/Q7SimProcess.h"
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 
 #include <filesystem>
 #include <memory>
+#include <thread>
 #include <unistd.h>
+
+using namespace std::chrono_literals;
+using platform::WindowId;
 
 namespace {
 
@@ -102,6 +113,132 @@ TEST_F(BridgeFloater, ABridgeThatCannotStartIsSaidInTheMessageLine)
         15000);
     // The floater goes on with its passes: it still answers.
     EXPECT_EQ(site.floaterProcess().state(), QProcess::Running);
+}
+
+struct DemoPatient {
+    QString personnr, name;
+    int patientnr = 0, pictures = 0, xrays = 0;
+};
+
+// An unlocked demo patient with X-ray pictures.
+DemoPatient pickPatient(const QString& journal)
+{
+    DemoPatient p;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "pick");
+        db.setDatabaseName(journal);
+        if (db.open()) {
+            QSqlQuery q(db);
+            q.exec("SELECT K.PERSONNR, K.F_RNAMN || ' ' || K.EFTERNAMN, K.PATIENTNR,"
+                   " (SELECT COUNT(*) FROM PATBILDER A WHERE A.PATIENTNR = K.PATIENTNR),"
+                   " (SELECT COUNT(*) FROM PATBILDER B WHERE B.PATIENTNR = K.PATIENTNR AND B.BILDFLIK = 3)"
+                   " FROM KUNDER K WHERE K.PATLOCKED = 'F' AND K.PERSONNR NOT IN"
+                   " (SELECT PERSONNR FROM KUNDER GROUP BY PERSONNR HAVING COUNT(*) > 1)"
+                   " AND (SELECT COUNT(*) FROM PATBILDER B WHERE B.PATIENTNR = K.PATIENTNR AND B.BILDFLIK = 3) > 0"
+                   " ORDER BY K.PATIENTNR LIMIT 1");
+            if (q.next())
+                p = {q.value(0).toString(), q.value(1).toString(), q.value(2).toInt(), q.value(3).toInt(),
+                     q.value(4).toInt()};
+        }
+    }
+    QSqlDatabase::removeDatabase("pick");
+    return p;
+}
+
+// Client-area positions of the floater's controls.
+constexpr int kButtonX = 40, kButtonY = 14;
+constexpr int kXrayTileX = 3 * 40 + 20, kXrayTileY = 64 + 20;
+
+class BridgeFloaterOrvana : public BridgeFloater {
+protected:
+    void SetUp() override
+    {
+        BridgeFloater::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        orvanasimExe = win32Build() + "/tools/orvanasim/orvanasim.exe";
+        if (!std::filesystem::is_regular_file(orvanasimExe))
+            GTEST_SKIP() << "the Windows build has no orvanasim.exe";
+        patient = pickPatient(site.path("site/journal.sqlite"));
+        ASSERT_FALSE(patient.personnr.isEmpty());
+        site.writeSetting("Wine", "BridgeProgram", bridgeExe);
+        // "Gå till Orvana" updates the demo patient without asking first.
+        site.writeSetting("Q7-Floater", "AskIfNotPatFound", "0");
+        const std::string tag = std::to_string(getpid());
+        for (const char* key : {"TidBokSearchString", "EkonomiSearchString", "RemissSearchString"})
+            site.writeSetting("Q7-Floater", key, "no dialog " + tag);
+        QDir().mkpath(site.path("orvana"));
+        site.writeSetting("Q7FloaterOrvana", "OrvanaDirectory", site.path("orvana").toStdString());
+        sim = std::make_unique<q7sim::Q7SimProcess>(std::vector<std::string>{wineLauncher(), q7simExe});
+        ASSERT_TRUE(sim->running());
+        ASSERT_TRUE(sim->send("q7 " + q7Title + "\nchild doc mdi Q7Doc Patient\nchild pnr doc Edit " +
+                              patient.personnr.toStdString()));
+        ASSERT_TRUE(sim->sync());
+    }
+
+    void TearDown() override
+    {
+        if (orvana)
+            orvana->kill();
+        // An Orvana the floater started runs on in the session: closed there.
+        platform::BridgeSettings settings;
+        settings.command = {wineLauncher(), bridgeExe};
+        platform::BridgeDesktop session(settings);
+        if (!bridgeExe.empty() && session.waitUntilReady(60s))
+            for (int i = 0; i < 50; ++i) {
+                const WindowId app = session.findWindow(std::string("TApplication"),
+                                                        std::string(floater::kOrvanaApplicationTitle));
+                if (!app)
+                    break;
+                session.sendMessage(app, 0x0010 /* WM_CLOSE */, 0, 0);
+                std::this_thread::sleep_for(100ms);
+            }
+        BridgeFloater::TearDown();
+    }
+
+    bool floaterShowsThePatient()
+    {
+        const QString count = "Antal bilder: " + QString::number(patient.pictures);
+        return waitFor(
+            [&](const QJsonObject& s) {
+                return s["patientLabel"].toString() == patient.name && s["countLabel"].toString() == count;
+            },
+            120000);
+    }
+
+    std::string orvanasimExe;
+    DemoPatient patient;
+    std::unique_ptr<q7sim::ChildProcess> orvana;
+};
+
+TEST_F(BridgeFloaterOrvana, GoToOrvanaAndATileDoubleClickReachOrvanaUnderWine)
+{
+    const QString log = site.path("orvana.log");
+    orvana = q7sim::ChildProcess::start(
+        wineLauncher(), {orvanasimExe, "--log", platform::wineProgramPath(log.toStdString())});
+    ASSERT_TRUE(orvana);
+    ASSERT_TRUE(floater_test::waitForFileText(log, "start", 60000));
+    ASSERT_TRUE(site.startFloater());
+    ASSERT_TRUE(floaterShowsThePatient());
+    const QJsonArray tiles = site.state()["tiles"].toArray();
+    EXPECT_EQ(tiles[3].toObject()["caption"].toString(), QString::number(patient.xrays));
+
+    ASSERT_TRUE(site.click(kButtonX, kButtonY, 1));
+    EXPECT_TRUE(floater_test::waitForFileText(
+        log, "SET_ACTIVE_PATIENT wparam=" + QString::number(patient.patientnr) + " lparam=0\n", 15000));
+    ASSERT_TRUE(site.click(kXrayTileX, kXrayTileY, 2));
+    EXPECT_TRUE(floater_test::waitForFileText(
+        log, "SET_ACTIVE_BILDFLIK wparam=3 lparam=" + QString::number(patient.patientnr) + "\n", 15000));
+}
+
+TEST_F(BridgeFloaterOrvana, ATileDoubleClickStartsOrvanaExeInTheSessionWhenItIsNotRunning)
+{
+    std::filesystem::copy_file(orvanasimExe, site.path("orvana/orvana.exe").toStdString());
+    ASSERT_TRUE(site.startFloater());
+    ASSERT_TRUE(floaterShowsThePatient());
+    ASSERT_TRUE(site.click(kXrayTileX, kXrayTileY, 2));
+    EXPECT_TRUE(floater_test::waitForFileText(site.path("orvana/orvanasim.log"),
+                                              "start PNR=" + patient.personnr + "\n", 30000));
 }
 
 } // namespace

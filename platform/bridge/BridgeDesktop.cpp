@@ -84,24 +84,26 @@ BridgeDesktop::~BridgeDesktop()
 void BridgeDesktop::start()
 {
     const Clock::time_point now = Clock::now();
-    nextStart_ = now + settings_.restartDelay;
     if (settings_.command.empty()) {
-        problem_ = "Wine-bryggan är inte inställd: program under Wine kan inte följas!";
+        failed("Wine-bryggan är inte inställd: program under Wine kan inte följas!");
         return;
     }
     struct stat st {};
     if (!settings_.winePrefix.empty() &&
         (stat(settings_.winePrefix.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))) {
-        problem_ = "Wine-prefixet " + settings_.winePrefix +
-                   " finns inte: program under Wine kan inte följas!";
+        failed("Wine-prefixet " + settings_.winePrefix + " finns inte: program under Wine kan inte följas!");
         return;
     }
     int toChild[2], fromChild[2];
-    if (pipe2(toChild, O_CLOEXEC) != 0)
+    if (pipe2(toChild, O_CLOEXEC) != 0) {
+        failed(std::string("Wine-bryggan kunde inte startas: ") + std::strerror(errno));
         return;
+    }
     if (pipe2(fromChild, O_CLOEXEC) != 0) {
+        const int error = errno;
         close(toChild[0]);
         close(toChild[1]);
+        failed(std::string("Wine-bryggan kunde inte startas: ") + std::strerror(error));
         return;
     }
     posix_spawn_file_actions_t actions;
@@ -142,7 +144,7 @@ void BridgeDesktop::start()
     if (rc != 0) {
         close(toChild[1]);
         close(fromChild[0]);
-        problem_ = "Wine-bryggan kunde inte startas (" + words[0] + "): " + std::strerror(rc);
+        failed("Wine-bryggan kunde inte startas (" + words[0] + "): " + std::strerror(rc));
         return;
     }
     fcntl(fromChild[0], F_SETFL, fcntl(fromChild[0], F_GETFL) | O_NONBLOCK);
@@ -174,9 +176,23 @@ void BridgeDesktop::stop(const std::string& reason)
     in_ = out_ = -1;
     buffer_.clear();
     state_ = State::Idle;
-    nextStart_ = Clock::now() + settings_.restartDelay;
     if (!reason.empty())
-        problem_ = reason;
+        failed(reason);
+}
+
+void BridgeDesktop::failed(const std::string& reason)
+{
+    problem_ = reason;
+    ++failures_;
+    nextStart_ = Clock::now() + currentRestartDelay();
+}
+
+std::chrono::milliseconds BridgeDesktop::currentRestartDelay() const
+{
+    auto delay = settings_.restartDelay;
+    for (int i = 1; i < failures_ && delay < settings_.maxRestartDelay; ++i)
+        delay *= 2;
+    return std::min(delay, settings_.maxRestartDelay);
 }
 
 bool BridgeDesktop::writeAll(const std::string& bytes)
@@ -314,6 +330,7 @@ bool BridgeDesktop::ensureReady()
     }
     state_ = State::Ready;
     problem_.clear();
+    failures_ = 0;
     return true;
 }
 

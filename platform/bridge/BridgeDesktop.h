@@ -4,7 +4,9 @@
 // process, through its standard input and output. Nothing else can reach it.
 //
 // The bridge starts at the first call and again after it died, hung or
-// answered garbage (not sooner than restartDelay after the last try). A call
+// answered garbage: restartDelay after the last try, twice as long after each
+// further failure in a row (up to maxRestartDelay), so a bridge that cannot
+// run does not cost a Wine start every second. A call
 // never waits longer than requestTimeout for its answer; while the bridge is
 // still starting, calls give empty answers at once (after the first short
 // wait of a second), so the floater's pass goes on with the windows it can
@@ -30,6 +32,7 @@ struct BridgeSettings {
     // How long a call waits for a bridge that is still starting; once a second.
     std::chrono::milliseconds startWait{300};
     std::chrono::milliseconds restartDelay{1000};
+    std::chrono::milliseconds maxRestartDelay{60000};
 };
 
 class BridgeDesktop : public Desktop {
@@ -49,6 +52,8 @@ public:
     int processId() const { return pid_; }
     // How many times a bridge process was started.
     int starts() const { return starts_; }
+    // How long after the last failure the next start waits.
+    std::chrono::milliseconds currentRestartDelay() const;
 
     std::vector<WindowId> topLevelWindows() override;
     std::vector<WindowId> children(WindowId parent) override;
@@ -91,6 +96,7 @@ private:
     bool ensureReady();
     void start();
     void stop(const std::string& reason);
+    void failed(const std::string& reason);
     bool writeAll(const std::string& bytes);
     // Reads one reply frame until the deadline; on failure stops the bridge.
     std::optional<std::string> readReply(bridge::Op op, std::uint32_t seq, Clock::time_point deadline);
@@ -110,6 +116,7 @@ private:
     Clock::time_point lastStartWait_{};
     std::string problem_;
     int starts_ = 0;
+    int failures_ = 0; // in a row, since the bridge last answered its greeting
 };
 
 // A program path as a Windows program under Wine sees it (drive Z: is the

@@ -9,6 +9,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <sys/stat.h>
+#include <thread>
 
 using namespace platform;
 using namespace std::chrono_literals;
@@ -150,6 +151,34 @@ TEST(BridgeDesktop, AKilledBridgeIsNoticedAndStartedAgain)
     ASSERT_TRUE(d.waitUntilReady(10s)) << d.problem();
     EXPECT_EQ(d.topLevelWindows().size(), 1u);
     EXPECT_EQ(d.starts(), 2);
+}
+
+TEST(BridgeDesktop, EachFailureInARowDoublesTheWaitForTheNextStart)
+{
+    BridgeSettings s = peer("serve");
+    s.command = {"/bin/false"};
+    s.restartDelay = 10ms;
+    s.maxRestartDelay = 40ms;
+    BridgeDesktop d(s);
+    std::vector<std::chrono::milliseconds> delays;
+    for (int i = 0; i < 4; ++i) {
+        std::this_thread::sleep_for(d.currentRestartDelay() + 5ms);
+        EXPECT_FALSE(d.waitUntilReady(0ms)); // one try each
+        delays.push_back(d.currentRestartDelay());
+    }
+    EXPECT_EQ(d.starts(), 4);
+    EXPECT_EQ(delays, (std::vector<std::chrono::milliseconds>{10ms, 20ms, 40ms, 40ms}));
+
+    // A bridge that greeted starts the count afresh.
+    BridgeSettings once = peer("exit-after-1");
+    once.restartDelay = 10ms;
+    BridgeDesktop e(once);
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(e.waitUntilReady(10s)) << e.problem();
+        EXPECT_EQ(e.topLevelWindows().size(), 1u);
+        EXPECT_TRUE(e.topLevelWindows().empty());
+        EXPECT_EQ(e.currentRestartDelay(), 10ms);
+    }
 }
 
 TEST(BridgeDesktop, ProgramPathsUnderWineAreOnDriveZ)

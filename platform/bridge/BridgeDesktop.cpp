@@ -22,6 +22,8 @@ using bridge::Writer;
 namespace {
 
 constexpr std::size_t kMaxNameBytes = 1024;
+constexpr const char* kSlow = "Wine-bryggan svarar långsamt";
+constexpr const char* kNoAnswer = "Wine-bryggan svarade inte i tid och startas om";
 constexpr const char* kEndedAtStart =
     "Wine-bryggan avslutades vid start (fel Wine-program, Wine-prefix eller sökväg till q7bridge.exe?)";
 
@@ -175,6 +177,7 @@ void BridgeDesktop::stop(const std::string& reason)
     pid_ = 0;
     in_ = out_ = -1;
     buffer_.clear();
+    late_.reset();
     state_ = State::Idle;
     if (!reason.empty())
         failed(reason);
@@ -234,14 +237,20 @@ void BridgeDesktop::garbage(const std::string& what)
     stop("Wine-bryggan svarade med ogiltiga data (" + what + ") och startas om");
 }
 
-std::optional<std::string> BridgeDesktop::readReply(Op op, std::uint32_t seq, Clock::time_point deadline)
+std::optional<std::string> BridgeDesktop::readReply(Op op, std::uint32_t seq, Clock::time_point deadline,
+                                                    bool* timedOut)
 {
+    const auto lost = [&] {
+        if (errno != ETIMEDOUT)
+            stop("Wine-bryggan avslutades och startas om");
+        else if (timedOut)
+            *timedOut = true;
+        else
+            stop(kNoAnswer);
+    };
     std::string head;
     if (!readExactly(head, bridge::kHeaderSize, deadline)) {
-        if (errno == ETIMEDOUT)
-            stop("Wine-bryggan svarade inte i tid och startas om");
-        else
-            stop("Wine-bryggan avslutades och startas om");
+        lost();
         return std::nullopt;
     }
     bridge::Header h;
@@ -257,10 +266,7 @@ std::optional<std::string> BridgeDesktop::readReply(Op op, std::uint32_t seq, Cl
     }
     std::string frame;
     if (!readExactly(frame, bridge::kHeaderSize + h.length, deadline)) {
-        if (errno == ETIMEDOUT)
-            stop("Wine-bryggan svarade inte i tid och startas om");
-        else
-            stop("Wine-bryggan avslutades och startas om");
+        lost();
         return std::nullopt;
     }
     buffer_.erase(0, frame.size());
@@ -352,18 +358,45 @@ bool BridgeDesktop::waitUntilReady(std::chrono::milliseconds timeout)
     }
 }
 
+bool BridgeDesktop::finishLateReply()
+{
+    const Late late = *late_;
+    bool timedOut = false;
+    readReply(late.op, late.seq, Clock::now(), &timedOut);
+    if (timedOut) {
+        if (Clock::now() - late.since >= settings_.hangTimeout)
+            stop(kNoAnswer);
+        return false;
+    }
+    late_.reset();
+    if (state_ != State::Ready)
+        return false; // it ended or answered garbage meanwhile
+    if (problem_ == kSlow)
+        problem_.clear();
+    return true;
+}
+
 std::optional<std::string> BridgeDesktop::call(Op op, const std::string& payload,
                                                std::chrono::milliseconds timeout)
 {
     if (!ensureReady())
         return std::nullopt;
+    if (late_ && !finishLateReply())
+        return std::nullopt;
     const std::uint32_t seq = ++seq_;
+    const Clock::time_point sent = Clock::now();
     if (!writeAll(bridge::encodeFrame(op, seq, payload))) {
         stop("Wine-bryggan avslutades och startas om");
         return std::nullopt;
     }
     const auto wait = timeout.count() > 0 ? timeout : settings_.requestTimeout;
-    return readReply(op, seq, Clock::now() + wait);
+    bool timedOut = false;
+    auto reply = readReply(op, seq, sent + wait, &timedOut);
+    if (timedOut) {
+        late_ = Late{op, seq, sent};
+        problem_ = kSlow;
+    }
+    return reply;
 }
 
 namespace {

@@ -6,11 +6,14 @@
 // The bridge starts at the first call and again after it died, hung or
 // answered garbage: restartDelay after the last try, twice as long after each
 // further failure in a row (up to maxRestartDelay), so a bridge that cannot
-// run does not cost a Wine start every second. A call
-// never waits longer than requestTimeout for its answer; while the bridge is
-// still starting, calls give empty answers at once (after the first short
-// wait of a second), so the floater's pass goes on with the windows it can
-// see. problem() says in the floater's words what went wrong.
+// run does not cost a Wine start every second.
+// A call waits at most requestTimeout for its answer. An answer that comes
+// later (a program in the session that is busy for a moment) is taken off the
+// stream by a later call; until then calls give empty answers at once, and
+// after hangTimeout without it the bridge counts as hung. While the bridge is
+// still starting, calls give empty answers at once too (after one short wait
+// a second). So the floater's pass goes on with the windows it can see.
+// problem() says in the floater's words what went wrong.
 
 #include "platform/Desktop.h"
 #include "BridgeProtocol.h"
@@ -27,7 +30,8 @@ struct BridgeSettings {
     // WINEPREFIX for the bridge; empty keeps the environment's. It must exist:
     // Wine would otherwise make a new, empty session.
     std::string winePrefix;
-    std::chrono::milliseconds requestTimeout{1500};
+    std::chrono::milliseconds requestTimeout{700};
+    std::chrono::milliseconds hangTimeout{5000};
     std::chrono::milliseconds startTimeout{30000};
     // How long a call waits for a bridge that is still starting; once a second.
     std::chrono::milliseconds startWait{300};
@@ -99,7 +103,11 @@ private:
     void failed(const std::string& reason);
     bool writeAll(const std::string& bytes);
     // Reads one reply frame until the deadline; on failure stops the bridge.
-    std::optional<std::string> readReply(bridge::Op op, std::uint32_t seq, Clock::time_point deadline);
+    // At the deadline it sets *timedOut when given, else stops the bridge too.
+    std::optional<std::string> readReply(bridge::Op op, std::uint32_t seq, Clock::time_point deadline,
+                                         bool* timedOut = nullptr);
+    // Takes a late answer off the stream; false while it is still out.
+    bool finishLateReply();
     bool readExactly(std::string& out, std::size_t n, Clock::time_point deadline);
     void garbage(const std::string& what);
 
@@ -117,6 +125,12 @@ private:
     std::string problem_;
     int starts_ = 0;
     int failures_ = 0; // in a row, since the bridge last answered its greeting
+    struct Late {
+        bridge::Op op;
+        std::uint32_t seq;
+        Clock::time_point since;
+    };
+    std::optional<Late> late_; // a request whose answer is still out
 };
 
 // A program path as a Windows program under Wine sees it (drive Z: is the

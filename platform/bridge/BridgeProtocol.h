@@ -131,7 +131,7 @@ std::optional<Capture> readCapture(Reader& r, bool& valid);
 // the deadline; the windows not reached get empty facts.
 class Server {
 public:
-    explicit Server(Desktop& desktop, std::chrono::milliseconds factBudget = std::chrono::milliseconds(800))
+    explicit Server(Desktop& desktop, std::chrono::milliseconds factBudget = std::chrono::milliseconds(400))
         : desktop_(desktop), factBudget_(factBudget)
     {
     }

@@ -64,7 +64,6 @@ TEST(BridgeDesktop, BadAnswersGiveAMessageAndABridgeStartedAfresh)
         {"oversized", "Wine-bryggan svarade med ogiltiga data (frame too long) och startas om"},
         {"wrong-seq", "Wine-bryggan svarade med ogiltiga data (reply to another request) och startas om"},
         {"bad-payload", "Wine-bryggan svarade med ogiltiga data (window list) och startas om"},
-        {"hang", "Wine-bryggan svarade inte i tid och startas om"},
         {"exit-after-1", "Wine-bryggan avslutades och startas om"},
     };
     for (const Case& c : cases) {
@@ -84,6 +83,38 @@ TEST(BridgeDesktop, BadAnswersGiveAMessageAndABridgeStartedAfresh)
         EXPECT_EQ(d.starts(), 2);
         EXPECT_EQ(d.problem(), "");
     }
+}
+
+TEST(BridgeDesktop, ALateAnswerIsTakenByALaterCallAndNoAnswerAtAllRestartsTheBridge)
+{
+    BridgeSettings slow = peer("slow-once");
+    slow.requestTimeout = 200ms;
+    BridgeDesktop d(slow);
+    ASSERT_TRUE(d.waitUntilReady(10s));
+    const int pid = d.processId();
+    EXPECT_TRUE(d.topLevelWindows().empty());
+    EXPECT_EQ(d.problem(), "Wine-bryggan svarar långsamt");
+    // While the answer is out, calls give up at once instead of piling up.
+    EXPECT_EQ(d.windowText(1, 10), "");
+    std::this_thread::sleep_for(2s); // the answer comes after 0.8 s
+    EXPECT_EQ(d.topLevelWindows().size(), 1u) << d.problem();
+    EXPECT_EQ(d.problem(), "");
+    EXPECT_EQ(d.processId(), pid) << "a slow bridge is no broken one";
+
+    BridgeSettings hung = peer("hang");
+    hung.requestTimeout = 100ms;
+    hung.hangTimeout = 300ms;
+    BridgeDesktop h(hung);
+    ASSERT_TRUE(h.waitUntilReady(10s));
+    EXPECT_TRUE(h.topLevelWindows().empty());
+    EXPECT_EQ(h.problem(), "Wine-bryggan svarar långsamt");
+    EXPECT_NE(h.processId(), 0);
+    std::this_thread::sleep_for(400ms);
+    EXPECT_TRUE(h.topLevelWindows().empty());
+    EXPECT_EQ(h.problem(), "Wine-bryggan svarade inte i tid och startas om");
+    EXPECT_EQ(h.processId(), 0);
+    ASSERT_TRUE(h.waitUntilReady(10s));
+    EXPECT_EQ(h.starts(), 2);
 }
 
 TEST(BridgeDesktop, ABridgeThatCannotStartSaysWhy)

@@ -7,6 +7,7 @@
 //   wrong-seq      greets, then answers with another request's number
 //   bad-payload    greets, then answers a window list with a cut-off list
 //   hang           greets, then reads requests and never answers
+//   slow-once      greets, answers the first request after 800 ms, then serves
 //   exit-after-1   greets, answers one request and ends
 //   silent         never greets
 //   old-version    greets with another protocol version
@@ -14,8 +15,10 @@
 #include "platform/bridge/BridgeProtocol.h"
 #include "platform/memory/MemoryDesktop.h"
 
+#include <chrono>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <unistd.h>
 
 using namespace platform;
@@ -121,6 +124,10 @@ int main(int argc, char** argv)
     } else if (mode == "exit-after-1") {
         writeAll(server.answer(h, payload));
         return 0;
+    } else if (mode == "slow-once") {
+        std::this_thread::sleep_for(std::chrono::milliseconds(800));
+        writeAll(server.answer(h, payload));
+        return serveStream(server, readSome, writeAll);
     }
     // hang, and the others after their one bad answer: read, never answer.
     while (readRequest(h, payload)) {

@@ -241,4 +241,79 @@ TEST_F(BridgeFloaterOrvana, ATileDoubleClickStartsOrvanaExeInTheSessionWhenItIsN
                                               "start PNR=" + patient.personnr + "\n", 30000));
 }
 
+// A bridge that misbehaves, played by the stand-in bridge program: the
+// floater says so and goes on with its passes over the X11 windows.
+class BridgeFloaterFaults : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (qEnvironmentVariable("TQ7_TEST_DISPLAY").isEmpty())
+            GTEST_SKIP() << "TQ7_TEST_DISPLAY is not set";
+        ASSERT_TRUE(site.ok());
+        ASSERT_TRUE(site.makeDemoSite());
+        q7Title = "Q7 faults " + std::to_string(getpid()) + "-" +
+                  ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        site.writeSetting("Q7-Floater", "Q7WindowTitle", q7Title);
+        site.writeSetting("Wine", "Bridge", "1");
+        // The "program" is the stand-in's mode.
+        site.writeSetting("Wine", "Launcher", TQ7_BRIDGE_PEER);
+    }
+
+    void TearDown() override
+    {
+        if (sim)
+            sim->quit();
+    }
+
+    std::string q7Title;
+    floater_test::FloaterSite site{qEnvironmentVariable("TQ7_TEST_DISPLAY")};
+    std::unique_ptr<q7sim::Q7SimProcess> sim;
+};
+
+TEST_F(BridgeFloaterFaults, EachWayABridgeFailsIsSaidInTheMessageLine)
+{
+    struct Case {
+        const char* mode;
+        QString message;
+    };
+    const std::vector<Case> cases{
+        {"hang", "Wine-bryggan svarade inte i tid och startas om"},
+        {"garbage", "Wine-bryggan svarade med ogiltiga data (not a bridge frame) och startas om"},
+        {"oversized", "Wine-bryggan svarade med ogiltiga data (frame too long) och startas om"},
+        {"exit-after-1", "Wine-bryggan avslutades och startas om"},
+        {"old-version", "Wine-bryggan har en annan protokollversion"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        site.writeSetting("Wine", "BridgeProgram", c.mode);
+        ASSERT_TRUE(site.startFloater());
+        const bool said = site.waitForState(
+            [&](const QJsonObject& s) { return s["messageText"].toString() == c.message; }, 20000);
+        EXPECT_TRUE(said) << QJsonDocument(site.state()).toJson().constData();
+        EXPECT_EQ(site.floaterProcess().state(), QProcess::Running);
+        site.floaterProcess().kill();
+        site.floaterProcess().waitForFinished(5000);
+    }
+}
+
+TEST_F(BridgeFloaterFaults, AHangingBridgeDoesNotKeepTheFloaterFromFollowingANativeQ7)
+{
+    site.writeSetting("Wine", "BridgeProgram", "hang");
+    sim = std::make_unique<q7sim::Q7SimProcess>(TQ7_Q7SIM, qEnvironmentVariable("TQ7_TEST_DISPLAY").toStdString());
+    ASSERT_TRUE(sim->running());
+    sim->send("q7 " + q7Title + "\n"
+              "child doc mdi ThunderRT6FormDC Journal\n"
+              "child pnr doc Edit 19121212-1212");
+    ASSERT_TRUE(sim->sync());
+    ASSERT_TRUE(site.startFloater());
+    EXPECT_TRUE(site.waitForState(
+        [](const QJsonObject& s) { return s["currentPersonnr"].toString() == "19121212-1212"; }, 20000))
+        << QJsonDocument(site.state()).toJson().constData();
+    sim->send("text pnr 19340506-7897");
+    ASSERT_TRUE(sim->sync());
+    EXPECT_TRUE(site.waitForState(
+        [](const QJsonObject& s) { return s["currentPersonnr"].toString() == "19340506-7897"; }, 20000))
+        << QJsonDocument(site.state()).toJson().constData();
+}
+
 } // namespace

@@ -7,9 +7,12 @@
 #include "floater/ShutdownSignals.h"
 #include "floater/TQ7FloaterFrmOrvana.h"
 #include "floater/X11MessageFilter.h"
+#include "platform/bridge/BridgeDesktop.h"
+#include "platform/bridge/CompositeDesktop.h"
 #include "platform/x11/X11Desktop.h"
 #include "platform/x11/XResources.h"
 #include "app/core/ProgramInfo.h"
+#include "app/core/WineBridgeOptions.h"
 #include "app/database/DatabaseStartup.h"
 #include "dicom/DicomSetup.h"
 #include "toolkit/Dialogs.h"
@@ -121,7 +124,26 @@ int main(int argc, char** argv)
     power.listenToLogind();
     app::FloaterDatabases databases;
     databases.dicomComponent = dicom::DictionaryLoaded;
-    floater::TQ7FloaterFrmOrvana window(onX11 ? qtDesktop.get() : nullptr, args, &databases);
+    // Windows programs under Wine: their windows inside the session come
+    // through the bridge, beside the X11 ones. It starts at the first pass.
+    std::unique_ptr<platform::BridgeDesktop> wineBridge;
+    std::unique_ptr<platform::CompositeDesktop> withWine;
+    if (onX11) {
+        const app::WineBridgeOptions wine = app::ReadWineBridgeOptions(
+            {toolkit::ReadSetting, toolkit::ReadSettingOrDefault}, toolkit::Paths().ProgramDir);
+        if (wine.enabled) {
+            platform::BridgeSettings settings;
+            settings.command = wine.command();
+            settings.winePrefix = wine.prefix;
+            wineBridge = std::make_unique<platform::BridgeDesktop>(settings);
+            withWine = std::make_unique<platform::CompositeDesktop>(*qtDesktop, *wineBridge);
+        }
+    }
+    platform::Desktop* floaterDesktop =
+        withWine ? static_cast<platform::Desktop*>(withWine.get()) : onX11 ? qtDesktop.get() : nullptr;
+    floater::TQ7FloaterFrmOrvana window(floaterDesktop, args, &databases);
+    if (wineBridge)
+        window.setDesktopProblem([&wineBridge] { return wineBridge->problem(); });
     window.setStateFile(QString::fromStdString(cl.stateFile));
     liveFloater = &window;
     std::atexit(closeStepsAtExit);

@@ -20,7 +20,10 @@ if [ ! -e "$ready" ]; then
   (
     flock 9
     if [ ! -e "$ready" ]; then
-      "$wine" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null
+      # Without the lock: the Wine server this starts outlives the command and
+      # would otherwise hold the lock for as long as any program of the
+      # prefix runs.
+      "$wine" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 9>&-
       touch "$ready"
     fi
   ) 9>"$WINEPREFIX.lock"

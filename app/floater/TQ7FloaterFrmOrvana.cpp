@@ -7,6 +7,7 @@
 #include "SessionPlatform.h"
 #include "TrayIcons.h"
 #include "app/core/ProgramInfo.h"
+#include "app/core/WineBridgeOptions.h"
 #include "app/sync/TfrmSystreg.h"
 #include "toolkit/core/PersonalNumber.h"
 #include "toolkit/Dialogs.h"
@@ -506,7 +507,10 @@ void TQ7FloaterFrmOrvana::Timer3Timer()
             const app::TrackingOptions options =
                 app::ReadTrackingOptions({toolkit::ReadSetting, toolkit::ReadSettingOrDefault});
             app::ClinicWindowTracker tracker(*desktop_, trackingState_, *lookup_, *captions_);
-            applyTrackingResult(tracker.Timer3Timer(options));
+            app::TrackingResult result = tracker.Timer3Timer(options);
+            if (desktopProblem_)
+                app::ExplainByDesktopProblem(result, desktopProblem_());
+            applyTrackingResult(result);
         });
     }
     publishState();

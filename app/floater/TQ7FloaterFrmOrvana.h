@@ -72,6 +72,9 @@ public:
     bool closeNow() const { return closeNow_; }
     // Reads numbers Q7 only draws (not owned; null: none are read).
     void setCaptionReader(app::CaptionReader* reader);
+    // What keeps the desktop from seeing some windows (the Wine bridge that
+    // does not answer); empty when nothing does.
+    void setDesktopProblem(std::function<std::string()> problem) { desktopProblem_ = std::move(problem); }
     app::TrackingState& trackingState() { return trackingState_; }
     // What a lookup stores: the number it looked up last.
     void setLastLookedUp(const QString& number) { lastLookedUp_ = number; }
@@ -218,6 +221,7 @@ private:
     app::PatientLookup* lookup_ = nullptr;
     app::NoCaptionReader noCaptions_;
     app::CaptionReader* captions_ = &noCaptions_;
+    std::function<std::string()> desktopProblem_;
     QString lastLookedUp_;
     bool showCount_ = false;
     std::function<bool(const std::string&)> isNumberText_;

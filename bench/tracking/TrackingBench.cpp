@@ -6,6 +6,8 @@
 // same pass with the desktop's one-window-at-a-time reads, for comparison.
 // "per_window" is the time per window the pass enumerates.
 
+#include "BusyDesktop.h"
+
 #include "app/core/Tracking.h"
 #include "platform/x11/X11Desktop.h"
 #include "tools/q7sim/Q7SimProcess.h"
@@ -18,43 +20,12 @@
 
 namespace {
 
-constexpr int kDocuments = 3;
-constexpr int kControlsPerDocument = 60;
-constexpr int kOtherWindows = 40;
-
 std::string display()
 {
     for (const char* name : {"TQ7_TEST_DISPLAY", "DISPLAY"})
         if (const char* v = std::getenv(name); v && *v)
             return v;
     return {};
-}
-
-std::string busyDesktop()
-{
-    std::string s;
-    for (int i = 0; i < kOtherWindows; ++i)
-        s += "top other" + std::to_string(i) + " Program Dokument " + std::to_string(i) + "\n";
-    s += "q7\n";
-    static const char* classes[] = {"Static", "ThunderRT6TextBox", "Edit", "ThunderRT6CommandButton",
-                                    "MSMaskWndClass", "ThunderRT6ComboBox"};
-    for (int d = 0; d < kDocuments; ++d) {
-        const std::string doc = "doc" + std::to_string(d);
-        s += "child " + doc + " mdi ThunderRT6FormDC Journal " + std::to_string(d) + "\n";
-        s += "child " + doc + "caption " + doc + " MIAQ7CAPTIONBAR\n";
-        // Two group frames hold most controls, as Q7's forms do.
-        s += "child " + doc + "f0 " + doc + " ThunderRT6Frame\n";
-        s += "child " + doc + "f1 " + doc + " ThunderRT6Frame\n";
-        for (int c = 0; c < kControlsPerDocument - 3; ++c) {
-            const std::string parent = c < 10 ? doc : doc + "f" + std::to_string(c % 2);
-            const char* cls = classes[c % 6];
-            std::string text = "Fält " + std::to_string(c);
-            if (c == 20)
-                text = "1912121" + std::to_string(d) + "-1212";
-            s += "child " + doc + "c" + std::to_string(c) + " " + parent + " " + cls + " " + text + "\n";
-        }
-    }
-    return s;
 }
 
 class NoLookup : public app::PatientLookup {
@@ -140,7 +111,7 @@ int main(int argc, char** argv)
         return 1;
     }
     q7sim::Q7SimProcess sim(TQ7_Q7SIM, name);
-    sim.send(busyDesktop());
+    sim.send(bench::busyDesktop());
     if (!sim.sync()) {
         std::cerr << "q7sim did not build the desktop\n";
         return 1;

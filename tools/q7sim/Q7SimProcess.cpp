@@ -7,6 +7,13 @@ Q7SimProcess::Q7SimProcess(const std::string& path, const std::string& display)
 {
 }
 
+Q7SimProcess::Q7SimProcess(const std::vector<std::string>& command)
+    : child_(command.empty() ? nullptr
+                             : ChildProcess::start(command.front(),
+                                                   std::vector<std::string>(command.begin() + 1, command.end())))
+{
+}
+
 Q7SimProcess::~Q7SimProcess()
 {
     if (!quit() && child_)

@@ -30,6 +30,9 @@ public:
     // Starts the program at path; on X11 it shows its windows on the named
     // display; check running().
     Q7SimProcess(const std::string& path, const std::string& display);
+    // Starts q7sim through a launcher: {launcher..., program, arguments...}
+    // (q7sim.exe under Wine from Linux).
+    explicit Q7SimProcess(const std::vector<std::string>& command);
     ~Q7SimProcess();
     Q7SimProcess(const Q7SimProcess&) = delete;
     Q7SimProcess& operator=(const Q7SimProcess&) = delete;

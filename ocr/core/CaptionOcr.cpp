@@ -43,13 +43,27 @@ StripReading TFrmOCR::ReadNumber(const Image& clean, std::chrono::year_month_day
 StripReading TFrmOCR::ReadCapture(const Image& strip, StripKind kind, bool clearType, int n,
                                   std::chrono::year_month_day today)
 {
-    LoadDCRFile(n);
-    StripReading reading = ReadNumber(CleanStrip(strip, kind, clearType), today);
-    if (reading.accepted())
+    auto read = [&](const Image& clean, bool separator) {
+        LoadDCRFile(n);
+        StripReading reading = ReadNumber(clean, today);
+        if (reading.accepted() && !separator) {
+            reading.verdict = StripVerdict::NoHyphen;
+            reading.number.clear();
+        }
         return reading;
-    LoadDCRFile(n);
-    StripReading second = ReadNumber(ThresholdClean(strip, kind), today);
-    return second.accepted() ? second : reading;
+    };
+    bool separator = true;
+    Image clean = CleanStrip(strip, kind, clearType, &separator);
+    const StripReading first = read(clean, separator);
+    if (first.accepted())
+        return first;
+    for (int level = 0; level < kThresholdLevels; ++level) {
+        clean = ThresholdClean(strip, kind, level, &separator);
+        StripReading next = read(clean, separator);
+        if (next.accepted())
+            return next;
+    }
+    return first;
 }
 
 Image CopyRect(const platform::Capture& capture, int left, int top, int width, int height)

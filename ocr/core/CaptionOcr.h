@@ -34,7 +34,8 @@ public:
     // Reads a cleaned strip as a personal number, with the screen-number rules.
     StripReading ReadNumber(const Image& clean, std::chrono::year_month_day today);
     // Reads a captured strip with network n: the exact-colour cleaning first,
-    // the strip's own threshold where that gives no acceptable number.
+    // the strip's own thresholds where that gives no acceptable number. A
+    // number whose hyphen area was blank is refused.
     StripReading ReadCapture(const Image& strip, StripKind kind, bool clearType, int n,
                              std::chrono::year_month_day today);
 

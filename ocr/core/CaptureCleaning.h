@@ -24,11 +24,21 @@ enum class StripKind {
 // The second cleaning, for strips the exact colours fail on (smoothed text,
 // gradient bars): a pixel is ink when it differs from its column's bottom
 // pixel by more than a threshold chosen from the strip's own differences
-// (Otsu), then the same areas as CleanStrip are painted white.
-Image ThresholdClean(const Image& strip, StripKind kind);
+// (Otsu), then the same areas as CleanStrip are painted white and blobs
+// much wider than high (touching glyphs) are cut apart. Levels 1 and 2
+// raise the threshold to half and to seven tenths of the text's contrast, so
+// that faint smoothing pixels no longer join neighbouring glyphs.
+Image ThresholdClean(const Image& strip, StripKind kind, int level = 0,
+                     bool* separator = nullptr);
+inline constexpr int kThresholdLevels = 3;
 
 // The whole cleaning of one capture: ClearType preparation when asked, the
-// mask, and the areas known to hold separators painted white.
-Image CleanStrip(const Image& strip, StripKind kind, bool clearType);
+// mask, and the areas known to hold separators painted white. separator,
+// when given, tells whether the hyphen's area held ink before (always true
+// for a plain strip): a date and a time drawn with a blank between them
+// look like a number once that area is white.
+Image CleanStrip(const Image& strip, StripKind kind, bool clearType, bool* separator = nullptr);
+// Fewest ink pixels a drawn hyphen leaves in its area.
+inline constexpr int kMinSeparatorInk = 3;
 
 } // namespace ocr

@@ -17,6 +17,7 @@ const char* VerdictText(StripVerdict verdict)
     case StripVerdict::NoDate: return "no birth date";
     case StripVerdict::FutureDate: return "future date";
     case StripVerdict::CheckDigit: return "check digit";
+    case StripVerdict::NoHyphen: return "no hyphen";
     case StripVerdict::Unconfirmed: return "unconfirmed";
     }
     return "?";

@@ -22,6 +22,7 @@ enum class StripVerdict {
     NoDate,
     FutureDate,
     CheckDigit,
+    NoHyphen,    // the hyphen's area was blank: a date and a time, not a number
     Unconfirmed, // right, but not yet seen on the pass before
 };
 const char* VerdictText(StripVerdict verdict);

@@ -7,6 +7,7 @@
 // guards, confirmed on a second pass) and Tesseract in one run.
 //
 //   ocr_screens [--seed N] [--per-style N] [--negatives N] [--no-tesseract] [--strips DIR]
+//               [--list-refused]
 //
 // --strips keeps the offset-0 strips as DIR/stripN.png with DIR/truth.txt
 // (file, number shown or empty) for ocr-workbench --batch.
@@ -49,7 +50,7 @@ struct Strip {
     std::string truth; // YYYYMMDD-NNNN; empty for a strip without a number
     std::string shown; // what the bar shows
     std::string kind;  // for negatives
-    bool fits = true;  // all its ink lies inside the offset-0 strip
+    bool fits = true;  // its ink lies inside the offset-0 strip (but a fringe)
     ocr::CaptionStyle style;
     ocr::Image bar;
 };
@@ -188,7 +189,7 @@ int main(int argc, char** argv)
     QGuiApplication app(argc, argv);
     unsigned seed = 7311;
     int perStyle = 2, negatives = 400;
-    bool withTesseract = true;
+    bool withTesseract = true, listRefused = false;
     QString stripsDir;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
@@ -198,6 +199,8 @@ int main(int argc, char** argv)
             perStyle = std::stoi(argv[++i]);
         else if (a == "--negatives" && i + 1 < argc)
             negatives = std::stoi(argv[++i]);
+        else if (a == "--list-refused")
+            listRefused = true;
         else if (a == "--no-tesseract")
             withTesseract = false;
         else if (a == "--strips" && i + 1 < argc)
@@ -227,11 +230,12 @@ int main(int argc, char** argv)
                         s.style = styleOf(font, size, raster, theme, phase());
                         if (!renderer.Render(s.shown, s.style, kBarWidth, height, s.bar))
                             continue;
-                        // Wide fonts push the first digits out of the strip.
+                        // Wide fonts push the first digit out of the strip; a
+                        // smoothing fringe of a column or two is no loss.
                         ocr::Image empty;
                         renderer.Render("", s.style, kBarWidth, height, empty);
                         for (int y = 0; y < height; ++y)
-                            for (int x = 0; x < kBarWidth - 154; ++x)
+                            for (int x = 0; x < kBarWidth - 154 - 2; ++x)
                                 s.fits = s.fits && s.bar.pixel(x, y) == empty.pixel(x, y);
                         strips.push_back(std::move(s));
                     }
@@ -387,6 +391,12 @@ int main(int argc, char** argv)
     std::printf("strips with a number the guarded read refused (exact-colour / threshold cleaning):\n");
     for (const auto& [reason, count] : reasons)
         std::printf("  %-40s %d\n", reason.c_str(), count);
+    for (std::size_t i = 0; listRefused && i < positives; ++i)
+        if (!outcomes[i].ours && strips[i].fits)
+            std::printf("REFUSED: %s (%s, %d px, %s, %s, phase %d): %s\n", strips[i].shown.c_str(),
+                        ocr::RasterName(strips[i].style.raster), strips[i].style.pixelSize,
+                        ocr::ThemeName(strips[i].style.theme), strips[i].style.font->name.c_str(),
+                        strips[i].style.phase64, outcomes[i].refusal.c_str());
     for (std::size_t i = 0; i < strips.size(); ++i)
         if (outcomes[i].ours && *outcomes[i].ours != strips[i].truth)
             std::printf("WRONG ACCEPT: shown \"%s\" read %s (%s, %d px, %s, %s, margin %d)\n",

@@ -46,7 +46,9 @@ StripReading TFrmOCR::ReadCapture(const Image& strip, StripKind kind, bool clear
     auto read = [&](const Image& clean, bool separator) {
         LoadDCRFile(n);
         StripReading reading = ReadNumber(clean, today);
-        if (reading.accepted() && !separator) {
+        const auto hyphen = HyphenArea(kind, strip.width());
+        if (reading.accepted() &&
+            (!separator || (hyphen && !GlyphsAroundHyphen(DCR, hyphen->left, hyphen->right)))) {
             reading.verdict = StripVerdict::NoHyphen;
             reading.number.clear();
         }

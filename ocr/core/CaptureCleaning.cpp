@@ -62,6 +62,16 @@ Image PrepareClearType(const Image& picture)
     return result;
 }
 
+std::optional<StripArea> HyphenArea(StripKind kind, int width)
+{
+    switch (kind) {
+    case StripKind::CaptionBar: return StripArea{width - 58, 12, width - 52, 16};
+    case StripKind::Appointment: return StripArea{56, 5, 60, 8};
+    case StripKind::Plain: break;
+    }
+    return std::nullopt;
+}
+
 namespace {
 
 int inkIn(const Image& clean, int left, int top, int right, int bottom)
@@ -77,20 +87,14 @@ int inkIn(const Image& clean, int left, int top, int right, int bottom)
 bool whitenSeparators(Image& clean, StripKind kind)
 {
     const int w = clean.width(), h = clean.height();
-    bool hyphen = true;
-    switch (kind) {
-    case StripKind::CaptionBar:
-        hyphen = inkIn(clean, w - 58, 12, w - 52, 16) >= kMinSeparatorInk;
-        clean.fillRect(w - 58, 12, w - 52, 16, kWhite);
+    if (kind == StripKind::CaptionBar)
         clean.fillRect(w - 6, 0, w, h, kWhite);
-        break;
-    case StripKind::Appointment:
-        hyphen = inkIn(clean, 56, 5, 60, 8) >= kMinSeparatorInk;
-        clean.fillRect(56, 5, 60, 8, kWhite);
-        break;
-    case StripKind::Plain:
-        break;
-    }
+    const auto area = HyphenArea(kind, w);
+    if (!area)
+        return true;
+    const bool hyphen =
+        inkIn(clean, area->left, area->top, area->right, area->bottom) >= kMinSeparatorInk;
+    clean.fillRect(area->left, area->top, area->right, area->bottom, kWhite);
     return hyphen;
 }
 

@@ -21,6 +21,13 @@ enum class StripKind {
     Appointment, // the 89 x 12 area of the appointment window
     Plain,       // mask only
 };
+// Where a strip of this kind has its number's hyphen (painted white by the
+// cleanings): columns [left, right), rows [top, bottom). None for a plain strip.
+struct StripArea {
+    int left, top, right, bottom;
+};
+std::optional<StripArea> HyphenArea(StripKind kind, int width);
+
 // The second cleaning, for strips the exact colours fail on (smoothed text,
 // gradient bars): a pixel is ink when it differs from its column's bottom
 // pixel by more than a threshold chosen from the strip's own differences

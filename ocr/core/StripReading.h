@@ -47,6 +47,11 @@ inline constexpr int kNumberGlyphs = 12;
 // and the runner-up, and the glyph is not trusted.
 inline constexpr int kMinGlyphMargin = 16;
 
+// Whether the glyphs the frame found fall as a number's do around its
+// hyphen: the middles of the eight date digits lie before column hyphenLeft,
+// those of the four serial glyphs at or after hyphenRight, none between.
+bool GlyphsAroundHyphen(const DCRRecognizer& frame, int hyphenLeft, int hyphenRight);
+
 // Segments clean, checks it is plausible, classifies it with network and
 // applies the screen-number rules for the given day.
 StripReading ReadNumberStrip(DCRRecognizer& frame, TBackProp& network, const Image& clean,

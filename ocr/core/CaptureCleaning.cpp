@@ -236,7 +236,12 @@ Image ThresholdClean(const Image& strip, StripKind kind, int level, bool* separa
         int contrast = 255;
         while (contrast > 0 && seen + histogram[static_cast<std::size_t>(contrast)] <= wanted)
             seen += histogram[static_cast<std::size_t>(contrast--)];
-        threshold = std::max(threshold, contrast * (level == 1 ? 50 : 70) / 100);
+        // Levels 1 and 2 cut faint joins; level 3 keeps the faint parts of
+        // thin strokes that break apart.
+        if (level == 3)
+            threshold = std::min(threshold, contrast * 30 / 100);
+        else
+            threshold = std::max(threshold, contrast * (level == 1 ? 50 : 70) / 100);
     }
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)

@@ -34,10 +34,11 @@ std::optional<StripArea> HyphenArea(StripKind kind, int width);
 // (Otsu), then the same areas as CleanStrip are painted white and blobs
 // much wider than high (touching glyphs) are cut apart. Levels 1 and 2
 // raise the threshold to half and to seven tenths of the text's contrast, so
-// that faint smoothing pixels no longer join neighbouring glyphs.
+// that faint smoothing pixels no longer join neighbouring glyphs; level 3
+// lowers it to three tenths, so that thin strokes drawn faint stay whole.
 Image ThresholdClean(const Image& strip, StripKind kind, int level = 0,
                      bool* separator = nullptr);
-inline constexpr int kThresholdLevels = 3;
+inline constexpr int kThresholdLevels = 4;
 
 // The whole cleaning of one capture: ClearType preparation when asked, the
 // mask, and the areas known to hold separators painted white. separator,

@@ -205,12 +205,12 @@ TEST(CaptureCleaning, ThresholdCleaningCutsTouchingGlyphsApart)
 
 TEST(CaptureCleaning, HigherThresholdLevelsDropFaintSmoothing)
 {
-    // White text on dark grey (contrast 191) with one column each of 30 %,
+    // White text on dark grey (contrast 191) with one column each of 35 %,
     // 60 % and 75 % coverage: level 1 keeps what is above half the contrast,
-    // level 2 what is above seven tenths.
+    // level 2 what is above seven tenths, level 3 what is above three tenths.
     Image strip(150, 24, makeRgb(64, 64, 64));
     strip.fillRect(20, 5, 26, 16, ocr::kWhite);
-    const int percents[] = {30, 60, 75};
+    const int percents[] = {35, 60, 75};
     for (int k = 0; k < 3; ++k) {
         const int v = 64 + (255 - 64) * percents[k] / 100;
         strip.fillRect(40 + 10 * k, 5, 41 + 10 * k, 16, makeRgb(v, v, v));
@@ -218,7 +218,7 @@ TEST(CaptureCleaning, HigherThresholdLevelsDropFaintSmoothing)
     const struct {
         int level;
         bool ink[3];
-    } cases[] = {{1, {false, true, true}}, {2, {false, false, true}}};
+    } cases[] = {{1, {false, true, true}}, {2, {false, false, true}}, {3, {true, true, true}}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.level);
         const Image clean = ocr::ThresholdClean(strip, ocr::StripKind::Plain, c.level);

@@ -1,7 +1,8 @@
 // Trains the four stored networks from glyphs drawn with free fonts and
 // writes the container the program carries (ocr/data/knowledge.sfp).
 //
-//   train-knowledge [--seed N] [--dcr-dir DIR] [--screen-strips N] [--epochs N] OUTPUT.sfp
+//   train-knowledge [--seed N] [--dcr-dir DIR] [--screen-strips N] [--epochs N] [--copies N]
+//                   OUTPUT.sfp
 //
 // The same seed gives the same container byte for byte.
 //
@@ -28,7 +29,6 @@
 #include <ctime>
 #include <map>
 #include <random>
-#include <set>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -54,14 +54,17 @@ const std::vector<ClassSpec> kClasses[4] = {
 constexpr int kExpectedSizes[4] = {193950, 198759, 203559, 197159};
 constexpr std::uint32_t kDefaultSeed = 20261211;
 constexpr const char* kUsage =
-    "usage: train-knowledge [--seed N] [--dcr-dir DIR] [--screen-strips N] [--epochs N] OUTPUT.sfp\n"
+    "usage: train-knowledge [--seed N] [--dcr-dir DIR] [--screen-strips N] [--epochs N]\n"
+    "                       [--copies N] OUTPUT.sfp\n"
     "Trains the four stored networks and writes their container to OUTPUT.sfp\n"
     "(and each knowledge file to DIR). The caption networks learn from N screen-like\n"
-    "strips per font, size and rasterisation, over the given number of epochs.\n";
+    "strips per font, size and rasterisation, over the given number of epochs, each\n"
+    "glyph picture at most --copies times.\n";
 
 struct ScreenTraining {
     int stripsPerStyle = 40;
     int epochs = 20;
+    int copies = 3;
 };
 
 double cpuSeconds()
@@ -70,8 +73,8 @@ double cpuSeconds()
 }
 
 // Trains the network on the class examples and the screen glyphs in a fresh
-// shuffled order each epoch, the step size falling linearly. The class
-// examples are shown as often as a class's screen glyphs on average, so the
+// shuffled order each epoch, the step size falling linearly. Each class
+// example is shown a quarter as often as a class has screen glyphs, so the
 // clinic windows' own drawing keeps its weight.
 void trainOnScreens(ocr::TBackProp& net, int network, std::uint32_t seed,
                     const ScreenTraining& settings)
@@ -84,10 +87,12 @@ void trainOnScreens(ocr::TBackProp& net, int network, std::uint32_t seed,
     for (int c = 0; c < net.GetNTrainingPair(); ++c)
         classOf[net.GetKnownSymbol(c)[0]] = c;
     std::vector<std::pair<const ocr::TLayer*, int>> examples;
-    std::set<std::pair<std::vector<float>, int>> seen;
+    // The same glyph picture comes from many strips (bitmap fonts, mono
+    // drawing): a few copies keep its weight without flooding an epoch.
+    std::map<std::pair<std::vector<float>, int>, int> copies;
     for (const auto& g : glyphs) {
         const auto it = classOf.find(g.symbol);
-        if (it != classOf.end() && seen.insert({g.layer, it->second}).second)
+        if (it != classOf.end() && ++copies[{g.layer, it->second}] <= settings.copies)
             examples.push_back({&g.layer, it->second});
     }
     const std::size_t screenExamples = examples.size();
@@ -123,7 +128,7 @@ void trainOnScreens(ocr::TBackProp& net, int network, std::uint32_t seed,
             sure += net.ResultMargin() >= 16;
         }
     }
-    std::printf("%-40s %d strips, %d clean segmentations, %zu distinct glyphs; %d epochs;\n"
+    std::printf("%-40s %d strips, %d clean segmentations, %zu glyphs; %d epochs;\n"
                 "%40s glyphs read right %.2f %%, right and sure %.2f %%; %.0f s\n",
                 ocr::kStoredNetworkNames[network], counts.strips, counts.segmented, screenExamples,
                 settings.epochs, "", 100.0 * right / std::max<std::size_t>(1, screenExamples),
@@ -201,11 +206,14 @@ int main(int argc, char** argv)
             char* end = nullptr;
             seed = static_cast<std::uint32_t>(std::strtoul(argv[++i], &end, 10));
             wrong = wrong || *end != '\0';
-        } else if ((arg == "--screen-strips" || arg == "--epochs") && hasValue) {
+        } else if ((arg == "--screen-strips" || arg == "--epochs" || arg == "--copies") &&
+                   hasValue) {
             char* end = nullptr;
             const long v = std::strtol(argv[++i], &end, 10);
             wrong = wrong || *end != '\0' || v < 1 || v > 100000;
-            (arg == "--epochs" ? screens.epochs : screens.stripsPerStyle) = static_cast<int>(v);
+            (arg == "--epochs"   ? screens.epochs
+             : arg == "--copies" ? screens.copies
+                                 : screens.stripsPerStyle) = static_cast<int>(v);
         } else if (arg == "--dcr-dir" && hasValue) {
             dcrDir = argv[++i];
         } else if (tools::LooksLikeSwitch(arg) || !output.empty()) {

@@ -43,10 +43,11 @@ StripReading TFrmOCR::ReadNumber(const Image& clean, std::chrono::year_month_day
 StripReading TFrmOCR::ReadCapture(const Image& strip, StripKind kind, bool clearType, int n,
                                   std::chrono::year_month_day today)
 {
+    const auto hyphen = HyphenArea(kind, strip.width());
+    // Loaded once for all cleanings: reading a strip leaves the network as it was.
+    LoadDCRFile(n);
     auto read = [&](const Image& clean, bool separator) {
-        LoadDCRFile(n);
         StripReading reading = ReadNumber(clean, today);
-        const auto hyphen = HyphenArea(kind, strip.width());
         if (reading.accepted() &&
             (!separator || (hyphen && !GlyphsAroundHyphen(DCR, hyphen->left, hyphen->right)))) {
             reading.verdict = StripVerdict::NoHyphen;
@@ -54,18 +55,31 @@ StripReading TFrmOCR::ReadCapture(const Image& strip, StripKind kind, bool clear
         }
         return reading;
     };
+    // Each cleaning goes wrong in its own way: a number one cleaning reads is
+    // refused when another reads a different one. Two that agree settle it;
+    // a number only one cleaning reads needs every other one tried.
     bool separator = true;
     Image clean = CleanStrip(strip, kind, clearType, &separator);
     const StripReading first = read(clean, separator);
+    std::optional<StripReading> candidate;
     if (first.accepted())
-        return first;
+        candidate = first;
     for (int level = 0; level < kThresholdLevels; ++level) {
         clean = ThresholdClean(strip, kind, level, &separator);
         StripReading next = read(clean, separator);
-        if (next.accepted())
+        if (!next.accepted())
+            continue;
+        if (!candidate) {
+            candidate = next;
+        } else if (next.number != candidate->number) {
+            next.verdict = StripVerdict::CleaningsDisagree;
+            next.number.clear();
             return next;
+        } else {
+            return *candidate;
+        }
     }
-    return first;
+    return candidate ? *candidate : first;
 }
 
 Image CopyRect(const platform::Capture& capture, int left, int top, int width, int height)

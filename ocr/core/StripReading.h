@@ -23,6 +23,7 @@ enum class StripVerdict {
     FutureDate,
     CheckDigit,
     NoHyphen,    // the hyphen's area was blank: a date and a time, not a number
+    CleaningsDisagree, // two cleanings gave different numbers
     Unconfirmed, // right, but not yet seen on the pass before
 };
 const char* VerdictText(StripVerdict verdict);

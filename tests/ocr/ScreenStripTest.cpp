@@ -104,6 +104,16 @@ TEST_F(ScreenStrips, EveryRendererAndThemeReadsExactly)
     }
 }
 
+TEST_F(ScreenStrips, NeverAWrongNumber)
+{
+    // The exact-colour cleaning of this sub-pixel strip once read both 3s of
+    // 19301117-6314 as 6s, and the check digit cannot see that pair of
+    // changes; the threshold cleanings read it right.
+    const Drawn c{"19301117-6314", Raster::LcdBgr, Theme::DarkGrey, &kLiberation, 19, 21};
+    const auto reading = readBar(renderer, c);
+    EXPECT_TRUE(reading.number.empty() || reading.number == c.shown) << reading.number;
+}
+
 TEST_F(ScreenStrips, DateAndTimeWithABlankIsNoNumber)
 {
     // Twelve digits with a right check digit, but a blank where the hyphen

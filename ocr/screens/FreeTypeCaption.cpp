@@ -13,21 +13,35 @@
 
 namespace ocr {
 
+namespace {
+
+const FontFile kCaptionFonts[] = {
+    {"Liberation Sans", "/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf"},
+    {"Liberation Sans Narrow",
+     "/usr/share/fonts/truetype/liberation/LiberationSansNarrow-Regular.ttf"},
+    {"DejaVu Sans", "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"},
+    {"Tahoma (Wine)", "/usr/share/wine/fonts/tahoma.ttf"},
+    {"MS Sans Serif (Wine)", "/usr/share/wine/fonts/ms_sans_serif.ttf"},
+};
+
+} // namespace
+
 std::vector<FontFile> CaptionFonts()
 {
-    const FontFile all[] = {
-        {"Liberation Sans", "/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf"},
-        {"Liberation Sans Narrow",
-         "/usr/share/fonts/truetype/liberation/LiberationSansNarrow-Regular.ttf"},
-        {"DejaVu Sans", "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"},
-        {"Tahoma (Wine)", "/usr/share/wine/fonts/tahoma.ttf"},
-        {"MS Sans Serif (Wine)", "/usr/share/wine/fonts/ms_sans_serif.ttf"},
-    };
     std::vector<FontFile> found;
-    for (const auto& f : all)
+    for (const auto& f : kCaptionFonts)
         if (std::filesystem::exists(f.path))
             found.push_back(f);
     return found;
+}
+
+std::vector<std::string> MissingCaptionFonts()
+{
+    std::vector<std::string> missing;
+    for (const auto& f : kCaptionFonts)
+        if (!std::filesystem::exists(f.path))
+            missing.push_back(f.path);
+    return missing;
 }
 
 const char* RasterName(Raster raster)

@@ -23,6 +23,8 @@ struct FontFile {
 };
 // The fonts a Q7 screen may draw its caption with, where installed.
 std::vector<FontFile> CaptionFonts();
+// The paths of those that are not installed.
+std::vector<std::string> MissingCaptionFonts();
 
 const char* RasterName(Raster raster);
 const char* ThemeName(Theme theme);

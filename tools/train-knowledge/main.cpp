@@ -4,7 +4,8 @@
 //   train-knowledge [--seed N] [--dcr-dir DIR] [--screen-strips N] [--epochs N] [--copies N]
 //                   OUTPUT.sfp
 //
-// The same seed gives the same container byte for byte.
+// The same seed gives the same container byte for byte (with the same fonts
+// and FreeType; a missing font stops it).
 //
 // The caption networks learn from many glyphs cut from screen-like strips
 // (ScreenExamples), presented in a shuffled order; the knowledge file keeps
@@ -16,6 +17,7 @@
 #include "ocr/core/CaptionOcr.h"
 #include "ocr/core/FileStorage.h"
 #include "ocr/core/StoredNetworks.h"
+#include "ocr/screens/FreeTypeCaption.h"
 #include "ocr/widgets/CaptionRenderer.h"
 #include "ocr/widgets/TrainingGlyphs.h"
 #include "tools/ToolArguments.h"
@@ -63,7 +65,7 @@ constexpr const char* kUsage =
 
 struct ScreenTraining {
     int stripsPerStyle = 40;
-    int epochs = 20;
+    int epochs = 30;
     int copies = 3;
 };
 
@@ -225,6 +227,13 @@ int main(int argc, char** argv)
     if (wrong || output.empty()) {
         std::fputs(kUsage, stderr);
         return 2;
+    }
+    // Other fonts would give other networks: the same seed must give the same bytes.
+    if (const auto missing = ocr::MissingCaptionFonts(); !missing.empty()) {
+        for (const auto& path : missing)
+            std::fprintf(stderr, "train-knowledge: font %s is not installed\n", path.c_str());
+        std::fputs("(Debian packages fonts-liberation, fonts-dejavu-core, fonts-wine)\n", stderr);
+        return 1;
     }
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -1,4 +1,4 @@
-// Screen pixels through both strip cleanings and the guarded number read:
+// Screen pixels through every strip cleaning and the guarded number read:
 // whatever a window draws must not crash the floater or be read past the
 // picture's edges.
 #include "ocr/core/CaptionOcr.h"
@@ -25,9 +25,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                                    : ocr::StripKind::CaptionBar;
     const std::chrono::year_month_day today{std::chrono::year{2026}, std::chrono::December,
                                             std::chrono::day{11}};
-    host.LoadDCRFile(network);
-    host.ReadNumber(ocr::CleanStrip(strip, kind, network == ocr::kCaptionClearType), today);
-    host.LoadDCRFile(network);
-    host.ReadNumber(ocr::ThresholdClean(strip, kind), today);
+    // Every cleaning with its hyphen rules, as the floater reads a capture;
+    // a thin or tiny strip must not make the glyph cuts or the hyphen area
+    // reach outside the picture.
+    host.ReadCapture(strip, kind, network == ocr::kCaptionClearType, network, today);
     return 0;
 }

@@ -1,11 +1,13 @@
-// Caption reading on screens drawn by another renderer than the one the
-// stored networks were trained on (FreeType directly: mono, grey, LCD, in
-// several fonts, sizes and themes), and on strips that hold no personal
-// number. The same strips go through today's read (exact-colour cleaning,
+// Caption reading on screens drawn by other renderers than the clinic
+// windows' own (FreeType directly: mono, grey, LCD, in several fonts, sizes
+// and themes), and on strips that hold no personal number. Every strip uses
+// settings the training tool never draws: odd sub-pixel phases, the themes'
+// exact colours, and for some strips a font and size pair it leaves out. The same strips go through today's read (exact-colour cleaning,
 // plain number rules, one pass), the floater's read (with the screen-number
 // guards, confirmed on a second pass) and Tesseract in one run.
 //
 //   ocr_screens [--seed N] [--per-style N] [--negatives N] [--no-tesseract] [--strips DIR]
+//               [--list-refused]
 //
 // --strips keeps the offset-0 strips as DIR/stripN.png with DIR/truth.txt
 // (file, number shown or empty) for ocr-workbench --batch.
@@ -13,11 +15,11 @@
 // Prints the breakdown by renderer, size, theme and font, the negatives, and
 // processor time per caption read.
 
-#include "FreeTypeCaption.h"
 #include "OcrSamples.h"
 
 #include "ocr/core/CaptionOcr.h"
 #include "ocr/core/StoredNetworks.h"
+#include "ocr/screens/FreeTypeCaption.h"
 #include "ocr/widgets/QtImage.h"
 #include "toolkit/core/PersonalNumber.h"
 
@@ -48,14 +50,28 @@ struct Strip {
     std::string truth; // YYYYMMDD-NNNN; empty for a strip without a number
     std::string shown; // what the bar shows
     std::string kind;  // for negatives
-    ocrbench::CaptionStyle style;
+    bool fits = true;  // its ink lies inside the offset-0 strip (but a fringe)
+    ocr::CaptionStyle style;
     ocr::Image bar;
 };
+
+ocr::CaptionStyle styleOf(const ocr::FontFile& font, int size, ocr::Raster raster, ocr::Theme theme,
+                          int phase64)
+{
+    ocr::CaptionStyle style;
+    style.font = &font;
+    style.pixelSize = size;
+    style.raster = raster;
+    style.theme = theme;
+    style.phase64 = phase64;
+    return style;
+}
 
 struct Outcome {
     std::optional<std::string> today, ours;
     std::string tesseract;
     int margin = 0; // the guarded read's smallest glyph margin
+    std::string refusal; // why each cleaning refused the number's strip
 };
 
 // Today's read: exact-colour cleaning, plain number rules, the first offset
@@ -173,7 +189,7 @@ int main(int argc, char** argv)
     QGuiApplication app(argc, argv);
     unsigned seed = 7311;
     int perStyle = 2, negatives = 400;
-    bool withTesseract = true;
+    bool withTesseract = true, listRefused = false;
     QString stripsDir;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
@@ -183,22 +199,25 @@ int main(int argc, char** argv)
             perStyle = std::stoi(argv[++i]);
         else if (a == "--negatives" && i + 1 < argc)
             negatives = std::stoi(argv[++i]);
+        else if (a == "--list-refused")
+            listRefused = true;
         else if (a == "--no-tesseract")
             withTesseract = false;
         else if (a == "--strips" && i + 1 < argc)
             stripsDir = argv[++i];
     }
 
-    const auto fonts = ocrbench::CaptionFonts();
-    const ocrbench::Raster rasters[] = {ocrbench::Raster::Mono,   ocrbench::Raster::Grey,
-                                        ocrbench::Raster::GreyLinear, ocrbench::Raster::LcdRgb,
-                                        ocrbench::Raster::LcdBgr, ocrbench::Raster::LcdRgbUnfiltered};
-    const ocrbench::Theme themes[] = {ocrbench::Theme::FlatBlue, ocrbench::Theme::Gradient,
-                                      ocrbench::Theme::DarkGrey, ocrbench::Theme::LightGrey};
+    const auto fonts = ocr::CaptionFonts();
+    const ocr::Raster rasters[] = {ocr::Raster::Mono,   ocr::Raster::Grey,
+                                        ocr::Raster::GreyLinear, ocr::Raster::LcdRgb,
+                                        ocr::Raster::LcdBgr, ocr::Raster::LcdRgbUnfiltered};
+    const ocr::Theme themes[] = {ocr::Theme::FlatBlue, ocr::Theme::Gradient,
+                                      ocr::Theme::DarkGrey, ocr::Theme::LightGrey};
     const int height = ocr::kCaptionBarHeight;
     std::mt19937 rng(seed);
-    auto phase = [&] { return std::uniform_int_distribution<int>(0, 63)(rng); };
-    ocrbench::FreeTypeCaption renderer;
+    // Training draws even phases only.
+    auto phase = [&] { return 2 * std::uniform_int_distribution<int>(0, 31)(rng) + 1; };
+    ocr::FreeTypeCaption renderer;
 
     std::vector<Strip> strips;
     for (const auto& font : fonts)
@@ -208,9 +227,17 @@ int main(int argc, char** argv)
                     for (int k = 0; k < perStyle; ++k) {
                         Strip s;
                         s.truth = s.shown = ocrbench::RandomPersonalNumber(rng);
-                        s.style = {&font, size, raster, theme, phase()};
-                        if (renderer.Render(s.shown, s.style, kBarWidth, height, s.bar))
-                            strips.push_back(std::move(s));
+                        s.style = styleOf(font, size, raster, theme, phase());
+                        if (!renderer.Render(s.shown, s.style, kBarWidth, height, s.bar))
+                            continue;
+                        // Wide fonts push the first digit out of the strip; a
+                        // smoothing fringe of a column or two is no loss.
+                        ocr::Image empty;
+                        renderer.Render("", s.style, kBarWidth, height, empty);
+                        for (int y = 0; y < height; ++y)
+                            for (int x = 0; x < kBarWidth - 154 - 2; ++x)
+                                s.fits = s.fits && s.bar.pixel(x, y) == empty.pixel(x, y);
+                        strips.push_back(std::move(s));
                     }
     const std::size_t positives = strips.size();
 
@@ -239,9 +266,9 @@ int main(int argc, char** argv)
         }
         default: s.kind = "noise"; break;
         }
-        s.style = {&fonts[static_cast<std::size_t>(i) % fonts.size()], 17 + i % 5,
-                   rasters[static_cast<std::size_t>(i / 3) % std::size(rasters)],
-                   themes[static_cast<std::size_t>(i / 7) % std::size(themes)], phase()};
+        s.style = styleOf(fonts[static_cast<std::size_t>(i) % fonts.size()], 17 + i % 5,
+                          rasters[static_cast<std::size_t>(i / 3) % std::size(rasters)],
+                          themes[static_cast<std::size_t>(i / 7) % std::size(themes)], phase());
         if (s.kind == "noise") {
             renderer.Render("", s.style, kBarWidth, height, s.bar);
             std::uniform_int_distribution<int> x(kBarWidth - 154, kBarWidth - 1), y(0, height - 1),
@@ -272,7 +299,7 @@ int main(int argc, char** argv)
     double todayCpu = 0, oursCpu = 0, oursSecondCpu = 0;
     for (std::size_t i = 0; i < strips.size(); ++i) {
         const Strip& s = strips[i];
-        clearType = ocrbench::IsSubPixel(s.style.raster);
+        clearType = ocr::IsSubPixel(s.style.raster);
         const auto capture = ocrbench::ToCapture(s.bar);
         double t = threadSeconds();
         outcomes[i].today = readToday(todayHost, capture, clearType, height);
@@ -293,6 +320,20 @@ int main(int argc, char** argv)
         if (!candidates.empty())
             outcomes[i].ours = candidates.front();
         outcomes[i].margin = reader.LastReading().margin;
+        if (!outcomes[i].ours && i < positives) {
+            // Why the strip the number stands in was refused, by either cleaning.
+            const ocr::Image strip = ocr::CopyRect(capture, kBarWidth - 154, 0,
+                                                   ocr::kCaptionStripWidth, height);
+            const int net = clearType ? ocr::kCaptionClearType : ocr::kCaption;
+            todayHost.LoadDCRFile(net);
+            const auto exact = todayHost.ReadNumber(
+                ocr::CleanStrip(strip, ocr::StripKind::CaptionBar, clearType), today);
+            todayHost.LoadDCRFile(net);
+            const auto threshold = todayHost.ReadNumber(
+                ocr::ThresholdClean(strip, ocr::StripKind::CaptionBar), today);
+            outcomes[i].refusal = std::string(ocr::VerdictText(exact.verdict)) + " / " +
+                                  ocr::VerdictText(threshold.verdict);
+        }
         desktop.remove(w);
     }
     double tessCpu = 0;
@@ -304,24 +345,36 @@ int main(int argc, char** argv)
             outcomes[i].tesseract = texts[i];
     }
 
-    std::map<std::string, Row> byRaster, bySize, byTheme, byFont, total;
+    std::map<std::string, Row> byRaster, bySize, byTheme, byFont, byPair, outside, total;
     for (std::size_t i = 0; i < positives; ++i) {
         const Strip& s = strips[i];
         Outcome o = outcomes[i];
-        tally(byRaster[ocrbench::RasterName(s.style.raster)], s, o);
-        tally(bySize[std::to_string(s.style.pixelSize) + " px"], s, o);
-        tally(byTheme[ocrbench::ThemeName(s.style.theme)], s, o);
-        tally(byFont[s.style.font->name], s, o);
         tally(total["all"], s, o);
+        if (!s.fits) {
+            tally(outside[s.style.font->name + " " + std::to_string(s.style.pixelSize) + " px"], s, o);
+            continue;
+        }
+        tally(total["number inside the strip"], s, o);
+        tally(byRaster[ocr::RasterName(s.style.raster)], s, o);
+        tally(bySize[std::to_string(s.style.pixelSize) + " px"], s, o);
+        tally(byTheme[ocr::ThemeName(s.style.theme)], s, o);
+        tally(byFont[s.style.font->name], s, o);
+        tally(byPair[ocr::HeldOutFromTraining(*s.style.font, s.style.pixelSize)
+                         ? "never trained"
+                         : "trained (other phase)"],
+              s, o);
     }
     std::printf("FreeType-drawn caption bars, seed %u: %zu with a number, %zu without\n", seed,
                 positives, strips.size() - positives);
     std::printf("today = exact-colour cleaning + plain rules; guarded = the floater's read now;"
                 " tess = Tesseract --psm 7 (its text compared as shown, with the hyphen)\n");
+    std::printf("Tables by renderer, size, theme, font: strips whose number lies inside the strip.\n");
     printTable("renderer", byRaster, withTesseract);
     printTable("size", bySize, withTesseract);
     printTable("theme", byTheme, withTesseract);
     printTable("font", byFont, withTesseract);
+    printTable("font and size", byPair, withTesseract);
+    printTable("number partly outside", outside, withTesseract);
     printTable("total", total, withTesseract);
     std::vector<int> rightMargins;
     for (std::size_t i = 0; i < positives; ++i)
@@ -331,12 +384,25 @@ int main(int argc, char** argv)
     if (!rightMargins.empty())
         std::printf("glyph margins of right reads: smallest %d, median %d (accepted from %d)\n",
                     rightMargins.front(), rightMargins[rightMargins.size() / 2], ocr::kMinGlyphMargin);
+    std::map<std::string, int> reasons;
+    for (std::size_t i = 0; i < positives; ++i)
+        if (!outcomes[i].ours)
+            ++reasons[outcomes[i].refusal];
+    std::printf("strips with a number the guarded read refused (exact-colour / threshold cleaning):\n");
+    for (const auto& [reason, count] : reasons)
+        std::printf("  %-40s %d\n", reason.c_str(), count);
+    for (std::size_t i = 0; listRefused && i < positives; ++i)
+        if (!outcomes[i].ours && strips[i].fits)
+            std::printf("REFUSED: %s (%s, %d px, %s, %s, phase %d): %s\n", strips[i].shown.c_str(),
+                        ocr::RasterName(strips[i].style.raster), strips[i].style.pixelSize,
+                        ocr::ThemeName(strips[i].style.theme), strips[i].style.font->name.c_str(),
+                        strips[i].style.phase64, outcomes[i].refusal.c_str());
     for (std::size_t i = 0; i < strips.size(); ++i)
         if (outcomes[i].ours && *outcomes[i].ours != strips[i].truth)
             std::printf("WRONG ACCEPT: shown \"%s\" read %s (%s, %d px, %s, %s, margin %d)\n",
                         strips[i].shown.c_str(), outcomes[i].ours->c_str(),
-                        ocrbench::RasterName(strips[i].style.raster), strips[i].style.pixelSize,
-                        ocrbench::ThemeName(strips[i].style.theme), strips[i].style.font->name.c_str(),
+                        ocr::RasterName(strips[i].style.raster), strips[i].style.pixelSize,
+                        ocr::ThemeName(strips[i].style.theme), strips[i].style.font->name.c_str(),
                         outcomes[i].margin);
 
     std::map<std::string, std::array<int, 4>> negativeRows; // strips, today, ours, tesseract

@@ -240,6 +240,35 @@ void TBackProp::Apply()
     forwardLayer(FHiddenLayer.data(), nHidden_, outputWeights_, nOutput_, OutputLayer.data());
 }
 
+float TBackProp::TrainExample(const TLayer& example, const TLayer& target)
+{
+    std::copy(example.begin() + 1, example.end(), InputLayer.begin() + 1);
+    Apply();
+    float squared = 0.0f;
+    for (int o = 1; o <= nOutput_; ++o) {
+        const float d = target[o] - OutputLayer[o];
+        if (std::fabs(d) >= ErrorThreshold)
+            ++NNeuronError;
+        TrainingError += d * d;
+        squared += d * d;
+        outputDelta_[o] = ActivationDerivative(OutputLayer[o]) * d;
+    }
+    // Hidden deltas use the output weights before this example's update.
+    for (int h = 1; h <= nHidden_; ++h) {
+        float back = 0.0f;
+        for (int o = 1; o <= nOutput_; ++o)
+            back += outputDelta_[o] * OutputWeight(o, h);
+        hiddenDelta_[h] = ActivationDerivative(FHiddenLayer[h]) * back;
+    }
+    for (int o = 1; o <= nOutput_; ++o)
+        for (int h = 0; h <= nHidden_; ++h)
+            outputWeights_[outputIndex(o, h)] += LearningRate * outputDelta_[o] * FHiddenLayer[h];
+    for (int h = 1; h <= nHidden_; ++h)
+        for (int i = 0; i <= nInput_; ++i)
+            hiddenWeights_[hiddenIndex(h, i)] += LearningRate * hiddenDelta_[h] * InputLayer[i];
+    return squared;
+}
+
 void TBackProp::Train()
 {
     const int startEpoch = NTrainingEpoch;
@@ -251,30 +280,7 @@ void TBackProp::Train()
         NNeuronError = 0;
         for (const auto& pairs : FTrainingSet) {
             for (const auto& example : pairs.InputPatterns) {
-                std::copy(example.begin() + 1, example.end(), InputLayer.begin() + 1);
-                Apply();
-                for (int o = 1; o <= nOutput_; ++o) {
-                    const float d = pairs.TargetPattern[o] - OutputLayer[o];
-                    if (std::fabs(d) >= ErrorThreshold)
-                        ++NNeuronError;
-                    TrainingError += d * d;
-                    outputDelta_[o] = ActivationDerivative(OutputLayer[o]) * d;
-                }
-                // Hidden deltas use the output weights before this example's update.
-                for (int h = 1; h <= nHidden_; ++h) {
-                    float back = 0.0f;
-                    for (int o = 1; o <= nOutput_; ++o)
-                        back += outputDelta_[o] * OutputWeight(o, h);
-                    hiddenDelta_[h] = ActivationDerivative(FHiddenLayer[h]) * back;
-                }
-                for (int o = 1; o <= nOutput_; ++o)
-                    for (int h = 0; h <= nHidden_; ++h)
-                        outputWeights_[outputIndex(o, h)] +=
-                            LearningRate * outputDelta_[o] * FHiddenLayer[h];
-                for (int h = 1; h <= nHidden_; ++h)
-                    for (int i = 0; i <= nInput_; ++i)
-                        hiddenWeights_[hiddenIndex(h, i)] +=
-                            LearningRate * hiddenDelta_[h] * InputLayer[i];
+                TrainExample(example, pairs.TargetPattern);
                 if (ProcessMessages)
                     ProcessMessages();
             }

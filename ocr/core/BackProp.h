@@ -66,6 +66,10 @@ public:
     void AddTrainingPairs(const TTrainingPairs& pairs);
     void Retrain();
     void Train();
+    // One online step of Train on one example: forward, back-propagate, update
+    // the weights. Adds to TrainingError and NNeuronError; returns the
+    // example's squared error.
+    float TrainExample(const TLayer& example, const TLayer& target);
     // One forward pass over InputLayer; allocates nothing.
     void Apply();
 

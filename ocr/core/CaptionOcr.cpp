@@ -43,13 +43,43 @@ StripReading TFrmOCR::ReadNumber(const Image& clean, std::chrono::year_month_day
 StripReading TFrmOCR::ReadCapture(const Image& strip, StripKind kind, bool clearType, int n,
                                   std::chrono::year_month_day today)
 {
+    const auto hyphen = HyphenArea(kind, strip.width());
+    // Loaded once for all cleanings: reading a strip leaves the network as it was.
     LoadDCRFile(n);
-    StripReading reading = ReadNumber(CleanStrip(strip, kind, clearType), today);
-    if (reading.accepted())
+    auto read = [&](const Image& clean, bool separator) {
+        StripReading reading = ReadNumber(clean, today);
+        if (reading.accepted() &&
+            (!separator || (hyphen && !GlyphsAroundHyphen(DCR, hyphen->left, hyphen->right)))) {
+            reading.verdict = StripVerdict::NoHyphen;
+            reading.number.clear();
+        }
         return reading;
-    LoadDCRFile(n);
-    StripReading second = ReadNumber(ThresholdClean(strip, kind), today);
-    return second.accepted() ? second : reading;
+    };
+    // Each cleaning goes wrong in its own way: a number one cleaning reads is
+    // refused when another reads a different one. Two that agree settle it;
+    // a number only one cleaning reads needs every other one tried.
+    bool separator = true;
+    Image clean = CleanStrip(strip, kind, clearType, &separator);
+    const StripReading first = read(clean, separator);
+    std::optional<StripReading> candidate;
+    if (first.accepted())
+        candidate = first;
+    for (int level = 0; level < kThresholdLevels; ++level) {
+        clean = ThresholdClean(strip, kind, level, &separator);
+        StripReading next = read(clean, separator);
+        if (!next.accepted())
+            continue;
+        if (!candidate) {
+            candidate = next;
+        } else if (next.number != candidate->number) {
+            next.verdict = StripVerdict::CleaningsDisagree;
+            next.number.clear();
+            return next;
+        } else {
+            return *candidate;
+        }
+    }
+    return candidate ? *candidate : first;
 }
 
 Image CopyRect(const platform::Capture& capture, int left, int top, int width, int height)

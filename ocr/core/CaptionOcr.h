@@ -33,8 +33,10 @@ public:
     std::string Recognize(const Image& picture);
     // Reads a cleaned strip as a personal number, with the screen-number rules.
     StripReading ReadNumber(const Image& clean, std::chrono::year_month_day today);
-    // Reads a captured strip with network n: the exact-colour cleaning first,
-    // the strip's own threshold where that gives no acceptable number.
+    // Reads a captured strip with network n through the exact-colour cleaning
+    // and then the strip's own thresholds, until two cleanings read the same
+    // number. A number is refused when two cleanings read different numbers
+    // or when its hyphen area was blank.
     StripReading ReadCapture(const Image& strip, StripKind kind, bool clearType, int n,
                              std::chrono::year_month_day today);
 

@@ -62,22 +62,40 @@ Image PrepareClearType(const Image& picture)
     return result;
 }
 
+std::optional<StripArea> HyphenArea(StripKind kind, int width)
+{
+    switch (kind) {
+    case StripKind::CaptionBar: return StripArea{width - 58, 12, width - 52, 16};
+    case StripKind::Appointment: return StripArea{56, 5, 60, 8};
+    case StripKind::Plain: break;
+    }
+    return std::nullopt;
+}
+
 namespace {
 
-void whitenSeparators(Image& clean, StripKind kind)
+int inkIn(const Image& clean, int left, int top, int right, int bottom)
+{
+    int count = 0;
+    for (int y = top; y < bottom; ++y)
+        for (int x = left; x < right; ++x)
+            count += clean.contains(x, y) && clean.pixel(x, y) == kBlack;
+    return count;
+}
+
+// Paints the separator areas white; true when the hyphen's area held ink.
+bool whitenSeparators(Image& clean, StripKind kind)
 {
     const int w = clean.width(), h = clean.height();
-    switch (kind) {
-    case StripKind::CaptionBar:
-        clean.fillRect(w - 58, 12, w - 52, 16, kWhite);
+    if (kind == StripKind::CaptionBar)
         clean.fillRect(w - 6, 0, w, h, kWhite);
-        break;
-    case StripKind::Appointment:
-        clean.fillRect(56, 5, 60, 8, kWhite);
-        break;
-    case StripKind::Plain:
-        break;
-    }
+    const auto area = HyphenArea(kind, w);
+    if (!area)
+        return true;
+    const bool hyphen =
+        inkIn(clean, area->left, area->top, area->right, area->bottom) >= kMinSeparatorInk;
+    clean.fillRect(area->left, area->top, area->right, area->bottom, kWhite);
+    return hyphen;
 }
 
 // The threshold that best splits a histogram in two (Otsu); 0 when flat.
@@ -110,16 +128,86 @@ int otsu(const std::array<int, 256>& histogram)
     return threshold;
 }
 
+// Smoothing and hinting can make neighbouring digits touch. A blob much
+// wider than high holds more than one glyph: cut it at its weakest column
+// near the middle, and again until every blob has a glyph's proportions.
+void splitJoinedGlyphs(Image& clean)
+{
+    const int w = clean.width(), h = clean.height();
+    std::vector<int> label(static_cast<std::size_t>(w) * static_cast<std::size_t>(h), -1);
+    auto at = [w](int x, int y) { return static_cast<std::size_t>(y) * static_cast<std::size_t>(w) +
+                                         static_cast<std::size_t>(x); };
+    for (int round = 0; round < 12; ++round) {
+        std::fill(label.begin(), label.end(), -1);
+        bool cut = false;
+        int next = 0;
+        std::vector<std::pair<int, int>> stack, members;
+        for (int sy = 0; sy < h; ++sy)
+            for (int sx = 0; sx < w; ++sx) {
+                if (clean.pixel(sx, sy) != kBlack || label[at(sx, sy)] >= 0)
+                    continue;
+                members.clear();
+                stack.assign(1, {sx, sy});
+                label[at(sx, sy)] = next;
+                int left = sx, right = sx, top = sy, bottom = sy;
+                while (!stack.empty()) {
+                    const auto [x, y] = stack.back();
+                    stack.pop_back();
+                    members.push_back({x, y});
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                    top = std::min(top, y);
+                    bottom = std::max(bottom, y);
+                    for (int dy = -1; dy <= 1; ++dy)
+                        for (int dx = -1; dx <= 1; ++dx) {
+                            const int nx = x + dx, ny = y + dy;
+                            if (clean.contains(nx, ny) && clean.pixel(nx, ny) == kBlack &&
+                                label[at(nx, ny)] < 0) {
+                                label[at(nx, ny)] = next;
+                                stack.push_back({nx, ny});
+                            }
+                        }
+                }
+                const int width = right - left + 1, height = bottom - top + 1;
+                if (height < 6 || width * 10 <= height * 11) {
+                    ++next;
+                    continue;
+                }
+                // The column with the least of this blob's ink in the middle
+                // half; ties go to the column nearest the middle.
+                std::vector<int> ink(static_cast<std::size_t>(width), 0);
+                for (const auto& [x, y] : members)
+                    ++ink[static_cast<std::size_t>(x - left)];
+                int best = width / 2;
+                for (int c = width / 4; c <= width - 1 - width / 4; ++c) {
+                    const auto ci = static_cast<std::size_t>(c), bi = static_cast<std::size_t>(best);
+                    if (ink[ci] < ink[bi] ||
+                        (ink[ci] == ink[bi] && std::abs(c - width / 2) < std::abs(best - width / 2)))
+                        best = c;
+                }
+                for (const auto& [x, y] : members)
+                    if (x == left + best)
+                        clean.setPixel(x, y, kWhite);
+                cut = true;
+                ++next;
+            }
+        if (!cut)
+            return;
+    }
+}
+
 } // namespace
 
-Image CleanStrip(const Image& strip, StripKind kind, bool clearType)
+Image CleanStrip(const Image& strip, StripKind kind, bool clearType, bool* separator)
 {
     Image clean = Mask(clearType ? PrepareClearType(strip) : strip);
-    whitenSeparators(clean, kind);
+    const bool hyphen = whitenSeparators(clean, kind);
+    if (separator)
+        *separator = hyphen;
     return clean;
 }
 
-Image ThresholdClean(const Image& strip, StripKind kind)
+Image ThresholdClean(const Image& strip, StripKind kind, int level, bool* separator)
 {
     const int w = strip.width(), h = strip.height();
     Image clean(w, h, kWhite);
@@ -139,13 +227,31 @@ Image ThresholdClean(const Image& strip, StripKind kind)
             ++histogram[static_cast<std::size_t>(d)];
         }
     }
-    const int threshold = otsu(histogram);
+    int threshold = otsu(histogram);
+    if (level > 0) {
+        // The contrast of fully covered text pixels: the difference that only
+        // the strongest hundredth of the strip reaches.
+        long seen = 0;
+        const long wanted = static_cast<long>(w) * h / 100;
+        int contrast = 255;
+        while (contrast > 0 && seen + histogram[static_cast<std::size_t>(contrast)] <= wanted)
+            seen += histogram[static_cast<std::size_t>(contrast--)];
+        // Levels 1 and 2 cut faint joins; level 3 keeps the faint parts of
+        // thin strokes that break apart.
+        if (level == 3)
+            threshold = std::min(threshold, contrast * 30 / 100);
+        else
+            threshold = std::max(threshold, contrast * (level == 1 ? 50 : 70) / 100);
+    }
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
             if (difference[static_cast<std::size_t>(y) * static_cast<std::size_t>(w) +
                            static_cast<std::size_t>(x)] > threshold)
                 clean.setPixel(x, y, kBlack);
-    whitenSeparators(clean, kind);
+    const bool hyphen = whitenSeparators(clean, kind);
+    if (separator)
+        *separator = hyphen;
+    splitJoinedGlyphs(clean);
     return clean;
 }
 

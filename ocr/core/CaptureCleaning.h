@@ -21,14 +21,32 @@ enum class StripKind {
     Appointment, // the 89 x 12 area of the appointment window
     Plain,       // mask only
 };
+// Where a strip of this kind has its number's hyphen (painted white by the
+// cleanings): columns [left, right), rows [top, bottom). None for a plain strip.
+struct StripArea {
+    int left, top, right, bottom;
+};
+std::optional<StripArea> HyphenArea(StripKind kind, int width);
+
 // The second cleaning, for strips the exact colours fail on (smoothed text,
 // gradient bars): a pixel is ink when it differs from its column's bottom
 // pixel by more than a threshold chosen from the strip's own differences
-// (Otsu), then the same areas as CleanStrip are painted white.
-Image ThresholdClean(const Image& strip, StripKind kind);
+// (Otsu), then the same areas as CleanStrip are painted white and blobs
+// much wider than high (touching glyphs) are cut apart. Levels 1 and 2
+// raise the threshold to half and to seven tenths of the text's contrast, so
+// that faint smoothing pixels no longer join neighbouring glyphs; level 3
+// lowers it to three tenths, so that thin strokes drawn faint stay whole.
+Image ThresholdClean(const Image& strip, StripKind kind, int level = 0,
+                     bool* separator = nullptr);
+inline constexpr int kThresholdLevels = 4;
 
 // The whole cleaning of one capture: ClearType preparation when asked, the
-// mask, and the areas known to hold separators painted white.
-Image CleanStrip(const Image& strip, StripKind kind, bool clearType);
+// mask, and the areas known to hold separators painted white. separator,
+// when given, tells whether the hyphen's area held ink before (always true
+// for a plain strip): a date and a time drawn with a blank between them
+// look like a number once that area is white.
+Image CleanStrip(const Image& strip, StripKind kind, bool clearType, bool* separator = nullptr);
+// Fewest ink pixels a drawn hyphen leaves in its area.
+inline constexpr int kMinSeparatorInk = 3;
 
 } // namespace ocr

@@ -17,6 +17,8 @@ const char* VerdictText(StripVerdict verdict)
     case StripVerdict::NoDate: return "no birth date";
     case StripVerdict::FutureDate: return "future date";
     case StripVerdict::CheckDigit: return "check digit";
+    case StripVerdict::NoHyphen: return "no hyphen";
+    case StripVerdict::CleaningsDisagree: return "cleanings disagree";
     case StripVerdict::Unconfirmed: return "unconfirmed";
     }
     return "?";
@@ -59,6 +61,27 @@ StripVerdict fromNumberRules(toolkit::ScreenNumberVerdict verdict)
 }
 
 } // namespace
+
+bool GlyphsAroundHyphen(const DCRRecognizer& frame, int hyphenLeft, int hyphenRight)
+{
+    int before = 0, after = 0;
+    for (const TLine& line : frame.FLines)
+        for (const TWord& word : line.Words)
+            for (const TChar& glyph : word.Chars) {
+                if (glyph.Noise)
+                    continue;
+                // Twice the glyph's middle column: smoothing may carry a
+                // digit's edge into the hyphen's area, never its middle.
+                const int middle2 = 2 * word.Left + glyph.MinPixel.x + glyph.MaxPixel.x - 2;
+                if (middle2 < 2 * hyphenLeft && after == 0)
+                    ++before;
+                else if (middle2 >= 2 * hyphenRight)
+                    ++after;
+                else
+                    return false;
+            }
+    return before == 8 && after == 4;
+}
 
 StripReading ReadNumberStrip(DCRRecognizer& frame, TBackProp& network, const Image& clean,
                              std::chrono::year_month_day today)

@@ -22,6 +22,8 @@ enum class StripVerdict {
     NoDate,
     FutureDate,
     CheckDigit,
+    NoHyphen,    // the hyphen's area was blank: a date and a time, not a number
+    CleaningsDisagree, // two cleanings gave different numbers
     Unconfirmed, // right, but not yet seen on the pass before
 };
 const char* VerdictText(StripVerdict verdict);
@@ -45,6 +47,11 @@ inline constexpr int kNumberGlyphs = 12;
 // Fewer wrong output neurons (of 400) than this between a glyph's best class
 // and the runner-up, and the glyph is not trusted.
 inline constexpr int kMinGlyphMargin = 16;
+
+// Whether the glyphs the frame found fall as a number's do around its
+// hyphen: the middles of the eight date digits lie before column hyphenLeft,
+// those of the four serial glyphs at or after hyphenRight, none between.
+bool GlyphsAroundHyphen(const DCRRecognizer& frame, int hyphenLeft, int hyphenRight);
 
 // Segments clean, checks it is plausible, classifies it with network and
 // applies the screen-number rules for the given day.

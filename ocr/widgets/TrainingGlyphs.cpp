@@ -29,26 +29,10 @@ std::optional<TLayer> glyphLayer(const QString& symbol, int network, const QFont
                                    background, text);
     const bool clearType = NetworkSmoothing(network) == Smoothing::SubPixel;
 
-    DCRRecognizer frame;
-    frame.Binarize(CleanStrip(strip, kind, clearType));
-    frame.FindLines();
-    frame.FindWords();
-    frame.FindChars();
-    const TChar* found = nullptr;
-    for (const auto& line : frame.FLines)
-        for (const auto& word : line.Words)
-            for (const auto& glyph : word.Chars)
-                if (!glyph.Noise) {
-                    if (found)
-                        return std::nullopt;
-                    found = &glyph;
-                }
-    if (!found)
+    const auto glyphs = GlyphLayers(CleanStrip(strip, kind, clearType));
+    if (glyphs.size() != 1)
         return std::nullopt;
-    TLayer layer(kSide * kSide + 1, 0.0f);
-    TBackProp::BitmapToLayer(FitBitmapToPattern(DCRRecognizer::GlyphBitmap(*found), kSide, kSide),
-                             layer);
-    return layer;
+    return glyphs.front();
 }
 
 int difference(const TLayer& a, const TLayer& b)
@@ -60,6 +44,26 @@ int difference(const TLayer& a, const TLayer& b)
 }
 
 } // namespace
+
+std::vector<TLayer> GlyphLayers(const Image& clean)
+{
+    DCRRecognizer frame;
+    frame.Binarize(clean);
+    frame.FindLines();
+    frame.FindWords();
+    frame.FindChars();
+    std::vector<TLayer> layers;
+    for (const auto& line : frame.FLines)
+        for (const auto& word : line.Words)
+            for (const auto& glyph : word.Chars)
+                if (!glyph.Noise) {
+                    TLayer layer(kSide * kSide + 1, 0.0f);
+                    TBackProp::BitmapToLayer(
+                        FitBitmapToPattern(DCRRecognizer::GlyphBitmap(glyph), kSide, kSide), layer);
+                    layers.push_back(std::move(layer));
+                }
+    return layers;
+}
 
 std::optional<TLayer> TrainingGlyph(const QString& symbol, int network, int variant)
 {

@@ -8,8 +8,13 @@
 #include <QString>
 
 #include <optional>
+#include <vector>
 
 namespace ocr {
+
+// The input layers of the glyphs a cleaned strip segments into, in reading
+// order, noise left out: what the recognition frame would classify.
+std::vector<TLayer> GlyphLayers(const Image& clean);
 
 // The glyph layer of symbol in the given network's style; variant 0 is the
 // plain drawing, variant 1 a slightly different one (a sub-pixel phase or a

@@ -169,3 +169,87 @@ TEST(CaptureCleaning, ThresholdCleaningKeepsTheTextWhereExactColoursFail)
     const Image masked = ocr::Mask(cases[0].strip);
     EXPECT_EQ(masked.pixel(100, 2), ocr::kBlack);
 }
+
+namespace {
+
+// Two 7 x 11 digit blocks at columns 30-36 and 38-44, rows 5-15, on a flat
+// ground, joined by a bridge at row 15 (column 37) the way hinting and
+// smoothing make neighbouring digits touch.
+Image touchingBlocks(ocr::Rgb ground, ocr::Rgb text)
+{
+    Image strip(150, 24, ground);
+    strip.fillRect(30, 5, 37, 16, text);
+    strip.fillRect(38, 5, 45, 16, text);
+    strip.setPixel(37, 15, text);
+    return strip;
+}
+
+} // namespace
+
+TEST(CaptureCleaning, ThresholdCleaningCutsTouchingGlyphsApart)
+{
+    const Image clean =
+        ocr::ThresholdClean(touchingBlocks(makeRgb(64, 64, 64), ocr::kWhite), ocr::StripKind::Plain);
+    // The blob is 15 wide and 11 high: cut at its weakest column, the bridge.
+    for (int y = 0; y < 24; ++y)
+        EXPECT_EQ(clean.pixel(37, y), ocr::kWhite) << y;
+    for (int x : {30, 36, 38, 44})
+        EXPECT_EQ(clean.pixel(x, 10), ocr::kBlack) << x;
+    // A single glyph-shaped block is left whole.
+    Image single(150, 24, makeRgb(64, 64, 64));
+    single.fillRect(30, 5, 37, 16, ocr::kWhite);
+    const Image whole = ocr::ThresholdClean(single, ocr::StripKind::Plain);
+    for (int x = 30; x <= 36; ++x)
+        EXPECT_EQ(whole.pixel(x, 10), ocr::kBlack) << x;
+}
+
+TEST(CaptureCleaning, HigherThresholdLevelsDropFaintSmoothing)
+{
+    // White text on dark grey (contrast 191) with one column each of 35 %,
+    // 60 % and 75 % coverage: level 1 keeps what is above half the contrast,
+    // level 2 what is above seven tenths, level 3 what is above three tenths.
+    Image strip(150, 24, makeRgb(64, 64, 64));
+    strip.fillRect(20, 5, 26, 16, ocr::kWhite);
+    const int percents[] = {35, 60, 75};
+    for (int k = 0; k < 3; ++k) {
+        const int v = 64 + (255 - 64) * percents[k] / 100;
+        strip.fillRect(40 + 10 * k, 5, 41 + 10 * k, 16, makeRgb(v, v, v));
+    }
+    const struct {
+        int level;
+        bool ink[3];
+    } cases[] = {{1, {false, true, true}}, {2, {false, false, true}}, {3, {true, true, true}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.level);
+        const Image clean = ocr::ThresholdClean(strip, ocr::StripKind::Plain, c.level);
+        EXPECT_EQ(clean.pixel(22, 10), ocr::kBlack);
+        for (int k = 0; k < 3; ++k)
+            EXPECT_EQ(clean.pixel(40 + 10 * k, 10), c.ink[k] ? ocr::kBlack : ocr::kWhite) << k;
+    }
+}
+
+TEST(CaptureCleaning, TellsWhetherTheHyphenAreaHeldInk)
+{
+    // Caption strip: the hyphen area is columns 92-97, rows 12-15.
+    struct Case {
+        const char* name;
+        int hyphenPixels; // drawn in row 13 from column 92
+        bool expected;
+    };
+    const Case cases[] = {{"hyphen", 6, true}, {"a speck", 2, false}, {"blank", 0, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Image strip(150, 24, makeRgb(0, 84, 147));
+        strip.fillRect(20, 5, 27, 16, ocr::kWhite);
+        strip.fillRect(92, 13, 92 + c.hyphenPixels, 14, ocr::kWhite);
+        bool exact = !c.expected, threshold = !c.expected;
+        const Image clean = ocr::CleanStrip(strip, ocr::StripKind::CaptionBar, false, &exact);
+        ocr::ThresholdClean(strip, ocr::StripKind::CaptionBar, 0, &threshold);
+        EXPECT_EQ(exact, c.expected);
+        EXPECT_EQ(threshold, c.expected);
+        EXPECT_EQ(clean.pixel(93, 13), ocr::kWhite); // painted white all the same
+    }
+    bool plain = false;
+    ocr::CleanStrip(Image(150, 24), ocr::StripKind::Plain, false, &plain);
+    EXPECT_TRUE(plain);
+}

@@ -51,4 +51,37 @@ TEST(StripReading, ImplausibleStripsAreTurnedAwayBeforeClassification)
     EXPECT_FALSE(twelve.accepted());
 }
 
+TEST(StripReading, GlyphsMustFallAroundTheHyphenAsANumbersDo)
+{
+    // Bars 2 wide; the caption strip's hyphen area is columns 92-97.
+    auto at = [](std::initializer_list<int> lefts) {
+        ocr::Image strip(150, 24, ocr::kWhite);
+        for (int x : lefts)
+            strip.fillRect(x, 7, x + 2, 17, ocr::kBlack);
+        return strip;
+    };
+    const struct {
+        const char* name;
+        ocr::Image strip;
+        bool expected;
+    } cases[] = {
+        {"eight, gap, four", at({4, 14, 24, 34, 44, 54, 64, 74, 100, 110, 120, 130}), true},
+        {"an edge in the area", at({4, 14, 24, 34, 44, 54, 64, 91, 100, 110, 120, 130}), true},
+        {"a middle in the area", at({4, 14, 24, 34, 44, 54, 64, 74, 91, 110, 120, 130}), false},
+        {"nine before", at({4, 12, 20, 28, 36, 44, 52, 60, 68, 110, 120, 130}), false},
+        {"seven before", at({4, 14, 24, 34, 44, 54, 64, 100, 108, 116, 124, 132}), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ocr::DCRRecognizer frame;
+        frame.Binarize(c.strip);
+        frame.FindLines();
+        frame.FindWords();
+        frame.FindChars();
+        const auto area = ocr::HyphenArea(ocr::StripKind::CaptionBar, 150);
+        ASSERT_TRUE(area.has_value());
+        EXPECT_EQ(ocr::GlyphsAroundHyphen(frame, area->left, area->right), c.expected);
+    }
+}
+
 } // namespace

@@ -1,20 +1,36 @@
 // Trains the four stored networks from glyphs drawn with free fonts and
 // writes the container the program carries (ocr/data/knowledge.sfp).
 //
-//   train-knowledge [--seed N] [--dcr-dir DIR] OUTPUT.sfp
+//   train-knowledge [--seed N] [--dcr-dir DIR] [--screen-strips N] [--epochs N] [--copies N]
+//                   OUTPUT.sfp
 //
-// The same seed gives the same container byte for byte.
+// The same seed gives the same container byte for byte (with the same fonts
+// and FreeType; a missing font stops it).
+//
+// The caption networks learn from many glyphs cut from screen-like strips
+// (ScreenExamples), presented in a shuffled order; the knowledge file keeps
+// only the class examples its layout fixes (the clinic windows' own glyphs,
+// the first of each class being its target). The other two networks learn
+// from those class examples alone.
 
 #include "ocr/core/BackProp.h"
+#include "ocr/core/CaptionOcr.h"
 #include "ocr/core/FileStorage.h"
 #include "ocr/core/StoredNetworks.h"
+#include "ocr/screens/FreeTypeCaption.h"
 #include "ocr/widgets/CaptionRenderer.h"
 #include "ocr/widgets/TrainingGlyphs.h"
 #include "tools/ToolArguments.h"
 
+#include "ScreenExamples.h"
+
 #include <QGuiApplication>
 
+#include <algorithm>
 #include <cstdio>
+#include <ctime>
+#include <map>
+#include <random>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -40,11 +56,98 @@ const std::vector<ClassSpec> kClasses[4] = {
 constexpr int kExpectedSizes[4] = {193950, 198759, 203559, 197159};
 constexpr std::uint32_t kDefaultSeed = 20261211;
 constexpr const char* kUsage =
-    "usage: train-knowledge [--seed N] [--dcr-dir DIR] OUTPUT.sfp\n"
+    "usage: train-knowledge [--seed N] [--dcr-dir DIR] [--screen-strips N] [--epochs N]\n"
+    "                       [--copies N] OUTPUT.sfp\n"
     "Trains the four stored networks and writes their container to OUTPUT.sfp\n"
-    "(and each knowledge file to DIR).\n";
+    "(and each knowledge file to DIR). The caption networks learn from N screen-like\n"
+    "strips per font, size and rasterisation, over the given number of epochs, each\n"
+    "glyph picture at most --copies times.\n";
 
-bool train(int network, std::uint32_t seed, std::vector<std::uint8_t>& knowledge)
+struct ScreenTraining {
+    int stripsPerStyle = 40;
+    int epochs = 30;
+    int copies = 3;
+};
+
+double cpuSeconds()
+{
+    return static_cast<double>(std::clock()) / CLOCKS_PER_SEC;
+}
+
+// Trains the network on the class examples and the screen glyphs in a fresh
+// shuffled order each epoch, the step size falling linearly. Each class
+// example is shown a quarter as often as a class has screen glyphs, so the
+// clinic windows' own drawing keeps its weight.
+void trainOnScreens(ocr::TBackProp& net, int network, std::uint32_t seed,
+                    const ScreenTraining& settings)
+{
+    const double start = cpuSeconds();
+    trainknowledge::ScreenCounts counts;
+    auto glyphs = trainknowledge::CaptionScreenGlyphs(network, seed, settings.stripsPerStyle, counts);
+
+    std::map<char, int> classOf;
+    for (int c = 0; c < net.GetNTrainingPair(); ++c)
+        classOf[net.GetKnownSymbol(c)[0]] = c;
+    std::vector<std::pair<const ocr::TLayer*, int>> examples;
+    // The same glyph picture comes from many strips (bitmap fonts, mono
+    // drawing): a few copies keep its weight without flooding an epoch.
+    std::map<std::pair<std::vector<float>, int>, int> copies;
+    for (const auto& g : glyphs) {
+        const auto it = classOf.find(g.symbol);
+        if (it != classOf.end() && ++copies[{g.layer, it->second}] <= settings.copies)
+            examples.push_back({&g.layer, it->second});
+    }
+    const std::size_t screenExamples = examples.size();
+    const std::size_t repeat = std::max<std::size_t>(1, screenExamples / classOf.size());
+    for (int c = 0; c < net.GetNTrainingPair(); ++c)
+        for (const auto& input : net.FTrainingSet[static_cast<std::size_t>(c)].InputPatterns)
+            for (std::size_t r = 0; r < repeat / 4 + 1; ++r)
+                examples.push_back({&input, c});
+
+    std::mt19937 order(seed ^ 0x5eedu);
+    const float storedRate = net.LearningRate;
+    const float firstRate = 0.004f, lastRate = 0.0005f;
+    for (int epoch = 0; epoch < settings.epochs; ++epoch) {
+        std::shuffle(examples.begin(), examples.end(), order);
+        net.LearningRate = firstRate + (lastRate - firstRate) * static_cast<float>(epoch) /
+                                           static_cast<float>(std::max(1, settings.epochs - 1));
+        ++net.NTrainingEpoch;
+        net.TrainingError = 0.0f;
+        net.NNeuronError = 0;
+        for (const auto& [input, c] : examples)
+            net.TrainExample(*input, net.FTrainingSet[static_cast<std::size_t>(c)].TargetPattern);
+    }
+    net.LearningRate = storedRate;
+
+    // How the glyphs it learnt from read back now.
+    int right = 0, sure = 0;
+    for (std::size_t e = 0; e < screenExamples; ++e) {
+        const auto& [input, c] = examples[e];
+        std::copy(input->begin() + 1, input->end(), net.InputLayer.begin() + 1);
+        net.Apply();
+        if (net.GetResult() == net.GetKnownSymbol(c)) {
+            ++right;
+            sure += net.ResultMargin() >= 16;
+        }
+    }
+    std::printf("%-40s %d strips, %d clean segmentations, %zu glyphs; %d epochs;\n"
+                "%40s glyphs read right %.2f %%, right and sure %.2f %%; %.0f s\n",
+                ocr::kStoredNetworkNames[network], counts.strips, counts.segmented, screenExamples,
+                settings.epochs, "", 100.0 * right / std::max<std::size_t>(1, screenExamples),
+                100.0 * sure / std::max<std::size_t>(1, screenExamples), cpuSeconds() - start);
+}
+
+bool checkSize(int network, const std::vector<std::uint8_t>& knowledge)
+{
+    if (static_cast<int>(knowledge.size()) == kExpectedSizes[network])
+        return true;
+    std::fprintf(stderr, "%s: %zu bytes, expected %d\n", ocr::kStoredNetworkNames[network],
+                 knowledge.size(), kExpectedSizes[network]);
+    return false;
+}
+
+bool train(int network, std::uint32_t seed, const ScreenTraining& screens,
+           std::vector<std::uint8_t>& knowledge)
 {
     ocr::TBackProp net(20, 20, 20, 20, 50);
     net.SeedRandom(seed + static_cast<std::uint32_t>(network));
@@ -65,17 +168,18 @@ bool train(int network, std::uint32_t seed, std::vector<std::uint8_t>& knowledge
         pairs.TargetPattern = pairs.InputPatterns.front();
         net.AddTrainingPairs(pairs);
     }
+    if (network == ocr::kCaption || network == ocr::kCaptionClearType) {
+        trainOnScreens(net, network, seed + static_cast<std::uint32_t>(network), screens);
+        net.CountTrainingNeurons();
+        knowledge = net.KnowledgeBytes();
+        return checkSize(network, knowledge);
+    }
     net.Train();
     std::printf("%-40s %5d epochs, mean squared error %.5f, wrong neurons %d\n",
                 ocr::kStoredNetworkNames[network], net.NTrainingEpoch,
                 net.TrainingError / static_cast<float>(net.NTrainingNeuron), net.NNeuronError);
     knowledge = net.KnowledgeBytes();
-    if (static_cast<int>(knowledge.size()) != kExpectedSizes[network]) {
-        std::fprintf(stderr, "%s: %zu bytes, expected %d\n", ocr::kStoredNetworkNames[network],
-                     knowledge.size(), kExpectedSizes[network]);
-        return false;
-    }
-    return true;
+    return checkSize(network, knowledge);
 }
 
 bool writeFile(const std::string& path, const std::vector<std::uint8_t>& bytes)
@@ -90,6 +194,7 @@ bool writeFile(const std::string& path, const std::vector<std::uint8_t>& bytes)
 int main(int argc, char** argv)
 {
     std::uint32_t seed = kDefaultSeed;
+    ScreenTraining screens;
     std::string dcrDir, output;
     bool wrong = false;
     for (int i = 1; i < argc; ++i) {
@@ -103,6 +208,14 @@ int main(int argc, char** argv)
             char* end = nullptr;
             seed = static_cast<std::uint32_t>(std::strtoul(argv[++i], &end, 10));
             wrong = wrong || *end != '\0';
+        } else if ((arg == "--screen-strips" || arg == "--epochs" || arg == "--copies") &&
+                   hasValue) {
+            char* end = nullptr;
+            const long v = std::strtol(argv[++i], &end, 10);
+            wrong = wrong || *end != '\0' || v < 1 || v > 100000;
+            (arg == "--epochs"   ? screens.epochs
+             : arg == "--copies" ? screens.copies
+                                 : screens.stripsPerStyle) = static_cast<int>(v);
         } else if (arg == "--dcr-dir" && hasValue) {
             dcrDir = argv[++i];
         } else if (tools::LooksLikeSwitch(arg) || !output.empty()) {
@@ -115,6 +228,13 @@ int main(int argc, char** argv)
         std::fputs(kUsage, stderr);
         return 2;
     }
+    // Other fonts would give other networks: the same seed must give the same bytes.
+    if (const auto missing = ocr::MissingCaptionFonts(); !missing.empty()) {
+        for (const auto& path : missing)
+            std::fprintf(stderr, "train-knowledge: font %s is not installed\n", path.c_str());
+        std::fputs("(Debian packages fonts-liberation, fonts-dejavu-core, fonts-wine)\n", stderr);
+        return 1;
+    }
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
@@ -123,7 +243,7 @@ int main(int argc, char** argv)
     for (int network = 0; network < 4; ++network) {
         auto entry = std::make_unique<ocr::TStoredFile>(&storage);
         entry->FileName = ocr::kStoredNetworkNames[network];
-        if (!train(network, seed, entry->Data))
+        if (!train(network, seed, screens, entry->Data))
             return 1;
         entry->Size = static_cast<int>(entry->Data.size());
         if (!dcrDir.empty() && !writeFile(dcrDir + "/" + entry->FileName, entry->Data)) {

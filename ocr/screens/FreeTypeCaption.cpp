@@ -6,26 +6,42 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <map>
+#include <utility>
 
-namespace ocrbench {
+namespace ocr {
+
+namespace {
+
+const FontFile kCaptionFonts[] = {
+    {"Liberation Sans", "/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf"},
+    {"Liberation Sans Narrow",
+     "/usr/share/fonts/truetype/liberation/LiberationSansNarrow-Regular.ttf"},
+    {"DejaVu Sans", "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"},
+    {"Tahoma (Wine)", "/usr/share/wine/fonts/tahoma.ttf"},
+    {"MS Sans Serif (Wine)", "/usr/share/wine/fonts/ms_sans_serif.ttf"},
+};
+
+} // namespace
 
 std::vector<FontFile> CaptionFonts()
 {
-    const FontFile all[] = {
-        {"Liberation Sans", "/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf"},
-        {"Liberation Sans Narrow",
-         "/usr/share/fonts/truetype/liberation/LiberationSansNarrow-Regular.ttf"},
-        {"DejaVu Sans", "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"},
-        {"Tahoma (Wine)", "/usr/share/wine/fonts/tahoma.ttf"},
-        {"MS Sans Serif (Wine)", "/usr/share/wine/fonts/ms_sans_serif.ttf"},
-    };
     std::vector<FontFile> found;
-    for (const auto& f : all)
+    for (const auto& f : kCaptionFonts)
         if (std::filesystem::exists(f.path))
             found.push_back(f);
     return found;
+}
+
+std::vector<std::string> MissingCaptionFonts()
+{
+    std::vector<std::string> missing;
+    for (const auto& f : kCaptionFonts)
+        if (!std::filesystem::exists(f.path))
+            missing.push_back(f.path);
+    return missing;
 }
 
 const char* RasterName(Raster raster)
@@ -58,6 +74,53 @@ bool IsSubPixel(Raster raster)
            raster == Raster::LcdRgbUnfiltered;
 }
 
+CaptionColours ThemeColours(Theme theme)
+{
+    switch (theme) {
+    case Theme::FlatBlue: return {makeRgb(0, 84, 147), makeRgb(0, 84, 147), kWhite};
+    // Left to right, as classic Windows caption gradients run.
+    case Theme::Gradient: return {makeRgb(10, 36, 106), makeRgb(166, 202, 240), kWhite};
+    case Theme::DarkGrey: return {makeRgb(64, 64, 64), makeRgb(64, 64, 64), kWhite};
+    case Theme::LightGrey: return {makeRgb(212, 208, 200), makeRgb(212, 208, 200), kBlack};
+    }
+    return {kWhite, kWhite, kBlack};
+}
+
+bool HeldOutFromTraining(const FontFile& font, int pixelSize)
+{
+    static const std::pair<const char*, int> kHeldOut[] = {
+        {"Liberation Sans", 18}, {"Liberation Sans Narrow", 20}, {"DejaVu Sans", 21},
+        {"Tahoma (Wine)", 19},   {"MS Sans Serif (Wine)", 17},
+    };
+    for (const auto& [name, size] : kHeldOut)
+        if (font.name == name && pixelSize == size)
+            return true;
+    return false;
+}
+
+std::string RandomPersonalNumber(std::mt19937& rng)
+{
+    static constexpr int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const int year = std::uniform_int_distribution<int>(1900, 2025)(rng);
+    const int month = std::uniform_int_distribution<int>(1, 12)(rng);
+    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    const int last = kDays[month - 1] + (month == 2 && leap ? 1 : 0);
+    int day = std::uniform_int_distribution<int>(1, last)(rng);
+    if (std::uniform_int_distribution<int>(0, 3)(rng) == 0)
+        day += 60;
+    const int serial = std::uniform_int_distribution<int>(0, 999)(rng);
+    char text[16];
+    std::snprintf(text, sizeof text, "%04d%02d%02d-%03d0", year, month, day, serial);
+    // The mod-10 check over YYMMDDNNN.
+    int sum = 0;
+    for (int i = 0; i < 9; ++i) {
+        const int d = (text[i < 6 ? i + 2 : i + 3] - '0') * (i % 2 == 0 ? 2 : 1);
+        sum += d / 10 + d % 10;
+    }
+    text[12] = static_cast<char>('0' + (10 - sum % 10) % 10);
+    return text;
+}
+
 namespace {
 
 double toLinear(int v)
@@ -71,25 +134,13 @@ int toSrgb(double l)
     return std::clamp(static_cast<int>(std::lround(c * 255.0)), 0, 255);
 }
 
-ocr::Rgb background(Theme theme, int x, int width)
+Rgb ramp(const CaptionColours& colours, int x, int width)
 {
-    switch (theme) {
-    case Theme::FlatBlue: return ocr::makeRgb(0, 84, 147);
-    case Theme::Gradient: {
-        // Left to right, as classic Windows caption gradients run.
-        const double t = width > 1 ? static_cast<double>(x) / (width - 1) : 0.0;
-        auto mix = [t](int a, int b) { return static_cast<int>(std::lround(a + (b - a) * t)); };
-        return ocr::makeRgb(mix(10, 166), mix(36, 202), mix(106, 240));
-    }
-    case Theme::DarkGrey: return ocr::makeRgb(64, 64, 64);
-    case Theme::LightGrey: return ocr::makeRgb(212, 208, 200);
-    }
-    return ocr::kWhite;
-}
-
-ocr::Rgb foreground(Theme theme)
-{
-    return theme == Theme::LightGrey ? ocr::kBlack : ocr::kWhite;
+    const double t = width > 1 ? static_cast<double>(x) / (width - 1) : 0.0;
+    auto mix = [t](int a, int b) { return static_cast<int>(std::lround(a + (b - a) * t)); };
+    return makeRgb(mix(redOf(colours.left), redOf(colours.right)),
+                   mix(greenOf(colours.left), greenOf(colours.right)),
+                   mix(blueOf(colours.left), blueOf(colours.right)));
 }
 
 // Where the strip cleaning paints white in the offset-0 strip of a bar of
@@ -130,7 +181,7 @@ FreeTypeCaption::~FreeTypeCaption()
 }
 
 bool FreeTypeCaption::Render(const std::string& text, const CaptionStyle& style, int width,
-                             int height, ocr::Image& out)
+                             int height, Image& out)
 {
     FT_Face face = style.font ? impl_->face(*style.font) : nullptr;
     if (!face || FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(style.pixelSize)) != 0)
@@ -177,13 +228,15 @@ bool FreeTypeCaption::Render(const std::string& text, const CaptionStyle& style,
             return false;
         baseline = (height + static_cast<int>(face->glyph->bitmap_top)) / 2;
     }
-    pen64 = (pen64 & ~63L) + style.phase64;
+    pen64 = (pen64 & ~63L) + style.phase64 + style.shiftX * 64L;
+    baseline += style.baselineShift;
 
-    out = ocr::Image(width, height);
+    const CaptionColours colours = style.colours ? *style.colours : ThemeColours(style.theme);
+    out = Image(width, height);
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x)
-            out.setPixel(x, y, background(style.theme, x, width));
-    const ocr::Rgb fg = foreground(style.theme);
+            out.setPixel(x, y, ramp(colours, x, width));
+    const Rgb fg = colours.text;
     const bool linear = style.raster == Raster::GreyLinear;
 
     for (char c : text) {
@@ -217,16 +270,16 @@ bool FreeTypeCaption::Render(const std::string& text, const CaptionStyle& style,
                 } else {
                     cover[0] = cover[1] = cover[2] = line[col];
                 }
-                const ocr::Rgb bg = out.pixel(x, y);
-                const int b[3] = {ocr::redOf(bg), ocr::greenOf(bg), ocr::blueOf(bg)};
-                const int f[3] = {ocr::redOf(fg), ocr::greenOf(fg), ocr::blueOf(fg)};
+                const Rgb bg = out.pixel(x, y);
+                const int b[3] = {redOf(bg), greenOf(bg), blueOf(bg)};
+                const int f[3] = {redOf(fg), greenOf(fg), blueOf(fg)};
                 int v[3];
                 for (int k = 0; k < 3; ++k) {
                     const double a = cover[k] / 255.0;
                     v[k] = linear ? toSrgb(toLinear(b[k]) * (1 - a) + toLinear(f[k]) * a)
                                   : static_cast<int>(std::lround(b[k] * (1 - a) + f[k] * a));
                 }
-                out.setPixel(x, y, ocr::makeRgb(v[0], v[1], v[2]));
+                out.setPixel(x, y, makeRgb(v[0], v[1], v[2]));
             }
         }
         pen64 += g->advance.x;
@@ -234,4 +287,4 @@ bool FreeTypeCaption::Render(const std::string& text, const CaptionStyle& style,
     return true;
 }
 
-} // namespace ocrbench
+} // namespace ocr

@@ -1,0 +1,130 @@
+// Caption bars drawn by FreeType as other programs draw them, in settings the
+// training tool never uses (odd sub-pixel phases, the themes' own colours,
+// held-out font and size pairs), read through the floater's strip reading.
+
+#include "ocr/core/CaptionOcr.h"
+#include "ocr/core/StoredNetworks.h"
+#include "ocr/screens/FreeTypeCaption.h"
+#include "ocr/widgets/CaptionRenderer.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace {
+
+using ocr::Raster;
+using ocr::Theme;
+using namespace std::chrono;
+
+constexpr year_month_day kToday{2026y / December / 13d};
+constexpr int kBarWidth = 420;
+
+const ocr::FontFile kLiberation{"Liberation Sans",
+                                "/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf"};
+const ocr::FontFile kNarrow{"Liberation Sans Narrow",
+                            "/usr/share/fonts/truetype/liberation/LiberationSansNarrow-Regular.ttf"};
+const ocr::FontFile kDejaVu{"DejaVu Sans", "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"};
+
+struct Drawn {
+    const char* shown;
+    Raster raster;
+    Theme theme;
+    const ocr::FontFile* font;
+    int size;
+    int phase64;
+};
+
+// The strip the caption reader takes at offset 0, read as the floater reads it.
+ocr::StripReading readBar(ocr::FreeTypeCaption& renderer, const Drawn& d)
+{
+    ocr::CaptionStyle style;
+    style.font = d.font;
+    style.pixelSize = d.size;
+    style.raster = d.raster;
+    style.theme = d.theme;
+    style.phase64 = d.phase64;
+    ocr::Image bar;
+    EXPECT_TRUE(renderer.Render(d.shown, style, kBarWidth, ocr::kCaptionBarHeight, bar));
+    ocr::Image strip(ocr::kCaptionStripWidth, ocr::kCaptionBarHeight);
+    for (int y = 0; y < strip.height(); ++y)
+        for (int x = 0; x < strip.width(); ++x)
+            strip.setPixel(x, y, bar.pixel(kBarWidth - 154 + x, y));
+    static ocr::TFrmOCR host;
+    const bool clearType = ocr::IsSubPixel(d.raster);
+    return host.ReadCapture(strip, ocr::StripKind::CaptionBar, clearType,
+                            clearType ? ocr::kCaptionClearType : ocr::kCaption, kToday);
+}
+
+class ScreenStrips : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        for (const auto* font : {&kLiberation, &kNarrow, &kDejaVu})
+            ASSERT_TRUE(std::filesystem::exists(font->path)) << font->path;
+    }
+    ocr::FreeTypeCaption renderer;
+};
+
+TEST_F(ScreenStrips, EveryRendererAndThemeReadsExactly)
+{
+    const Drawn cases[] = {
+        {"20220308-0243", Raster::Mono, Theme::FlatBlue, &kLiberation, 19, 1},
+        {"19780806-7180", Raster::Mono, Theme::Gradient, &kNarrow, 20, 13},
+        {"19151221-8999", Raster::Mono, Theme::DarkGrey, &kDejaVu, 17, 25},
+        {"19440268-2753", Raster::Mono, Theme::LightGrey, &kLiberation, 18, 37},
+        {"20220111-9993", Raster::Grey, Theme::FlatBlue, &kNarrow, 21, 49},
+        {"19760318-7019", Raster::Grey, Theme::Gradient, &kDejaVu, 18, 61},
+        {"19930723-9047", Raster::Grey, Theme::DarkGrey, &kLiberation, 20, 3},
+        {"19061061-6039", Raster::Grey, Theme::LightGrey, &kNarrow, 17, 15},
+        {"19330514-1941", Raster::GreyLinear, Theme::FlatBlue, &kDejaVu, 19, 27},
+        {"19230219-5439", Raster::GreyLinear, Theme::Gradient, &kLiberation, 17, 39},
+        {"20201225-9848", Raster::GreyLinear, Theme::DarkGrey, &kNarrow, 18, 51},
+        {"20211062-7151", Raster::GreyLinear, Theme::LightGrey, &kDejaVu, 17, 63},
+        {"19411011-2648", Raster::LcdRgb, Theme::FlatBlue, &kLiberation, 21, 5},
+        {"19230710-9229", Raster::LcdRgb, Theme::Gradient, &kNarrow, 19, 17},
+        {"19991117-1453", Raster::LcdRgb, Theme::DarkGrey, &kDejaVu, 18, 29},
+        {"19350582-7083", Raster::LcdRgb, Theme::LightGrey, &kLiberation, 19, 41},
+        {"19230702-3503", Raster::LcdBgr, Theme::FlatBlue, &kNarrow, 20, 53},
+        {"19680114-9474", Raster::LcdBgr, Theme::Gradient, &kDejaVu, 19, 7},
+        {"19320910-5299", Raster::LcdBgr, Theme::DarkGrey, &kLiberation, 17, 19},
+        {"20120773-6768", Raster::LcdBgr, Theme::LightGrey, &kNarrow, 21, 31},
+        {"20180310-5764", Raster::LcdRgbUnfiltered, Theme::FlatBlue, &kDejaVu, 17, 43},
+        {"19470719-0254", Raster::LcdRgbUnfiltered, Theme::Gradient, &kLiberation, 20, 55},
+        {"19381020-5744", Raster::LcdRgbUnfiltered, Theme::DarkGrey, &kNarrow, 19, 9},
+        {"19690974-7757", Raster::LcdRgbUnfiltered, Theme::LightGrey, &kDejaVu, 18, 21},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.shown) + " " + ocr::RasterName(c.raster) + " " +
+                     ocr::ThemeName(c.theme) + " " + c.font->name + " " + std::to_string(c.size));
+        const auto reading = readBar(renderer, c);
+        EXPECT_EQ(reading.verdict, ocr::StripVerdict::Accepted)
+            << ocr::VerdictText(reading.verdict) << " text " << reading.text;
+        EXPECT_EQ(reading.number, c.shown);
+    }
+}
+
+TEST_F(ScreenStrips, NeverAWrongNumber)
+{
+    // The exact-colour cleaning of this sub-pixel strip once read both 3s of
+    // 19301117-6314 as 6s, and the check digit cannot see that pair of
+    // changes; the threshold cleanings read it right.
+    const Drawn c{"19301117-6314", Raster::LcdBgr, Theme::DarkGrey, &kLiberation, 19, 21};
+    const auto reading = readBar(renderer, c);
+    EXPECT_TRUE(reading.number.empty() || reading.number == c.shown) << reading.number;
+}
+
+TEST_F(ScreenStrips, DateAndTimeWithABlankIsNoNumber)
+{
+    // Twelve digits with a right check digit, but a blank where the hyphen
+    // goes: the same digits with the hyphen are a number.
+    const Drawn withHyphen{"19040815-1330", Raster::Mono, Theme::FlatBlue, &kLiberation, 17, 1};
+    Drawn withBlank = withHyphen;
+    withBlank.shown = "19040815 1330";
+    EXPECT_EQ(readBar(renderer, withHyphen).number, "19040815-1330");
+    const auto reading = readBar(renderer, withBlank);
+    EXPECT_EQ(reading.verdict, ocr::StripVerdict::NoHyphen) << ocr::VerdictText(reading.verdict) << " " << reading.text << " " << reading.number;
+    EXPECT_TRUE(reading.number.empty());
+}
+
+} // namespace

@@ -1,0 +1,149 @@
+#include "ScreenExamples.h"
+
+#include "ocr/core/CaptureCleaning.h"
+#include "ocr/core/CaptionOcr.h"
+#include "ocr/core/StoredNetworks.h"
+#include "ocr/screens/FreeTypeCaption.h"
+#include "ocr/widgets/CaptionRenderer.h"
+#include "ocr/widgets/TrainingGlyphs.h"
+
+#include <algorithm>
+#include <random>
+#include <string>
+
+namespace trainknowledge {
+
+namespace {
+
+constexpr int kBarWidth = 420;
+
+int pick(std::mt19937& rng, int low, int high)
+{
+    return std::uniform_int_distribution<int>(low, high)(rng);
+}
+
+ocr::Rgb vary(std::mt19937& rng, ocr::Rgb c, int spread)
+{
+    auto v = [&](int x) { return std::clamp(x + pick(rng, -spread, spread), 0, 255); };
+    return ocr::makeRgb(v(ocr::redOf(c)), v(ocr::greenOf(c)), v(ocr::blueOf(c)));
+}
+
+// A theme's colours moved a little, never exactly the theme's own.
+ocr::CaptionColours varied(std::mt19937& rng, ocr::Theme theme)
+{
+    const ocr::CaptionColours base = ocr::ThemeColours(theme);
+    ocr::CaptionColours c;
+    do {
+        c.left = vary(rng, base.left, 24);
+        c.right = base.left == base.right ? c.left : vary(rng, base.right, 24);
+        c.text = vary(rng, base.text, 6);
+    } while (c.left == base.left || c.right == base.right);
+    return c;
+}
+
+// A number, now and then with the "A" serial so that class is seen too.
+std::string number(std::mt19937& rng)
+{
+    std::string n = ocr::RandomPersonalNumber(rng);
+    if (pick(rng, 0, 15) == 0)
+        n[9] = 'A';
+    return n;
+}
+
+std::string symbolsOf(const std::string& shown)
+{
+    std::string symbols;
+    for (char c : shown)
+        if (c != '-')
+            symbols += c;
+    return symbols;
+}
+
+ocr::Image crop(const ocr::Image& bar, int left, int width)
+{
+    ocr::Image strip(width, bar.height());
+    for (int y = 0; y < bar.height(); ++y)
+        for (int x = 0; x < width; ++x)
+            strip.setPixel(x, y, bar.pixel(left + x, y));
+    return strip;
+}
+
+// Every cleaning the reader tries; each that segments into one glyph per symbol
+// gives its glyphs.
+void harvest(const ocr::Image& strip, bool clearType, const std::string& symbols,
+             std::vector<LabelledGlyph>& out, ScreenCounts& counts)
+{
+    ++counts.strips;
+    std::vector<ocr::Image> cleanings{ocr::CleanStrip(strip, ocr::StripKind::CaptionBar, clearType)};
+    for (int level = 0; level < ocr::kThresholdLevels; ++level)
+        cleanings.push_back(ocr::ThresholdClean(strip, ocr::StripKind::CaptionBar, level));
+    for (const auto& clean : cleanings) {
+        auto layers = ocr::GlyphLayers(clean);
+        if (layers.size() != symbols.size())
+            continue;
+        ++counts.segmented;
+        for (std::size_t i = 0; i < layers.size(); ++i)
+            out.push_back({std::move(layers[i]), symbols[i]});
+    }
+}
+
+} // namespace
+
+std::vector<LabelledGlyph> CaptionScreenGlyphs(int network, std::uint32_t seed, int stripsPerStyle,
+                                               ScreenCounts& counts)
+{
+    const bool clearType = network == ocr::kCaptionClearType;
+    std::mt19937 rng(seed);
+    std::vector<LabelledGlyph> glyphs;
+
+    // The clinic windows' own drawing, at every strip offset.
+    for (int k = 0; k < 4 * stripsPerStyle; ++k) {
+        const std::string shown = number(rng);
+        const int width = pick(rng, 340, 480);
+        const int offset = ocr::kCaptionOffsets[k % 4];
+        const ocr::Rgb bg = vary(rng, ocr::makeRgb(0, 84, 147), 12);
+        const ocr::Rgb fg = vary(rng, ocr::makeRgb(250, 250, 250), 5);
+        const ocr::Image bar = ocr::RenderCaptionBar(
+            QString::fromStdString(shown), width, offset, clearType,
+            QColor(ocr::redOf(bg), ocr::greenOf(bg), ocr::blueOf(bg)),
+            QColor(ocr::redOf(fg), ocr::greenOf(fg), ocr::blueOf(fg)));
+        harvest(crop(bar, width - offset - 154, ocr::kCaptionStripWidth), clearType,
+                symbolsOf(shown), glyphs, counts);
+    }
+
+    // Other renderers: the smoothing that goes with the network's mode.
+    const std::vector<ocr::Raster> rasters =
+        clearType ? std::vector<ocr::Raster>{ocr::Raster::LcdRgb, ocr::Raster::LcdBgr,
+                                             ocr::Raster::LcdRgbUnfiltered}
+                  : std::vector<ocr::Raster>{ocr::Raster::Mono, ocr::Raster::Grey,
+                                             ocr::Raster::GreyLinear};
+    const ocr::Theme themes[] = {ocr::Theme::FlatBlue, ocr::Theme::Gradient, ocr::Theme::DarkGrey,
+                                 ocr::Theme::LightGrey};
+    const auto fonts = ocr::CaptionFonts();
+    ocr::FreeTypeCaption renderer;
+    for (const auto& font : fonts)
+        for (int size = 17; size <= 21; ++size) {
+            if (ocr::HeldOutFromTraining(font, size))
+                continue;
+            for (auto raster : rasters)
+                for (int k = 0; k < stripsPerStyle; ++k) {
+                    const std::string shown = number(rng);
+                    ocr::CaptionStyle style;
+                    style.font = &font;
+                    style.pixelSize = size;
+                    style.raster = raster;
+                    style.theme = themes[k % 4];
+                    style.colours = varied(rng, style.theme);
+                    style.phase64 = 2 * pick(rng, 0, 31);
+                    style.baselineShift = pick(rng, -1, 1);
+                    style.shiftX = pick(rng, -1, 1);
+                    ocr::Image bar;
+                    if (renderer.Render(shown, style, kBarWidth, ocr::kCaptionBarHeight, bar))
+                        harvest(crop(bar, kBarWidth - 154, ocr::kCaptionStripWidth), clearType,
+                                symbolsOf(shown), glyphs, counts);
+                }
+        }
+    return glyphs;
+}
+
+} // namespace trainknowledge

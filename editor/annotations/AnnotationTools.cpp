@@ -219,6 +219,7 @@ void AnnotationTools::BuildControls()
         infoForm->addRow(T(infoLabels[i]), m_info[i]);
     }
     auto* infoButton = new QPushButton(T("Info..."), info);
+    infoButton->setAutoDefault(false); // the editor's Enter key is not for the tools
     connect(infoButton, &QPushButton::clicked, this, &AnnotationTools::CreateInfoBox);
     infoForm->addRow(infoButton);
     layout->addWidget(info);
@@ -238,6 +239,8 @@ void AnnotationTools::BuildControls()
     auto* buttons = new QHBoxLayout;
     auto* remove = new QPushButton(T("Radera"), this);
     auto* removeAll = new QPushButton(T("Radera alla"), this);
+    remove->setAutoDefault(false);
+    removeAll->setAutoDefault(false);
     connect(remove, &QPushButton::clicked, this, &AnnotationTools::DeleteCurrent);
     connect(removeAll, &QPushButton::clicked, this, &AnnotationTools::DeleteAll);
     buttons->addWidget(remove);

@@ -294,6 +294,9 @@ TfrmEffectControls2::TfrmEffectControls2(const ToolTarget& target, QWidget* pare
         const QString text = (kSteps[i] > 0 ? QStringLiteral("+") : QString()) + QString::number(kSteps[i]);
         m_brightness[i] = new QPushButton(text, content);
         m_contrast[i] = new QPushButton(text, content);
+        // Tool buttons never answer the editor's Enter key.
+        m_brightness[i]->setAutoDefault(false);
+        m_contrast[i]->setAutoDefault(false);
         grid->addWidget(m_brightness[i], 1, i);
         grid->addWidget(m_contrast[i], 1, 8 + i);
         const int step = kSteps[i];
@@ -314,6 +317,7 @@ TfrmEffectControls2::TfrmEffectControls2(const ToolTarget& target, QWidget* pare
     for (int i = 0; i < 8; ++i) {
         m_filters[i] = new QPushButton(QString::fromLatin1(kDesignCaptions[i]), content);
         m_filters[i]->setObjectName(QStringLiteral("btnFilter%1").arg(i + 1));
+        m_filters[i]->setAutoDefault(false);
         m_filters[i]->setContextMenuPolicy(Qt::CustomContextMenu);
         grid->addWidget(m_filters[i], 3, 2 * i, 1, 2);
         connect(m_filters[i], &QPushButton::clicked, this, [this, i] { ApplyQuickFilter(i); });
@@ -387,6 +391,7 @@ TfrmImageTools::TfrmImageTools(const ToolTarget& target, QWidget* parent)
     const auto button = [&](const char* text, std::function<void()> action) {
         auto* b = new QPushButton(T(text), content);
         b->setObjectName(QString::fromUtf8(text));
+        b->setAutoDefault(false);
         row->addWidget(b);
         if (action)
             connect(b, &QPushButton::clicked, this, [action] { action(); });

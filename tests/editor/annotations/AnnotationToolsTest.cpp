@@ -574,4 +574,16 @@ TEST_F(AnnotationToolsTest, InfoBoxHoldsTheAcquisitionValuesOnceTheUserAgrees)
     EXPECT_EQ(tools->ObjectList()->count(), 1);
 }
 
+TEST_F(AnnotationToolsTest, EnterInTheEditorPressesNoToolButton)
+{
+    const QImage before = form->WorkingBitmap().copy();
+    tools->ObjectList()->setFocus();
+    QTest::keyClick(form.get(), Qt::Key_Return);
+    QTest::keyClick(form.get(), Qt::Key_Enter);
+    EXPECT_TRUE(dialogs.shown.empty());
+    EXPECT_TRUE(tools->Layer().Objects().empty());
+    EXPECT_EQ(form->WorkingBitmap(), before);
+    EXPECT_TRUE(form->isVisible());
+}
+
 } // namespace

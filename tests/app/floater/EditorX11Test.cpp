@@ -101,10 +101,14 @@ TEST(EditorX11Test, CategoryMenuOpensThePictureInTheEditor)
     std::cout << "screenshot: " << shot.toStdString() << std::endl;
 
     // A hand-over while the editor is open: the floater looks the number up
-    // and both windows stay.
+    // and both windows stay. Q7 goes first: while it shows its own patient,
+    // the next pass follows Q7 again at once and the hand-over's number may
+    // never be seen in the state.
+    q7.quit();
     EXPECT_EQ(site.run(FloaterSite::binary("app/q7floater"), {"191212121212"}), 0);
     EXPECT_TRUE(site.waitForState(
-        [](const QJsonObject& s) { return s["lastLookedUp"].toString() == "19121212-1212"; }, 5000));
+        [](const QJsonObject& s) { return s["lastLookedUp"].toString() == "19121212-1212"; }, 5000))
+        << QJsonDocument(site.state()).toJson().constData();
     QThread::msleep(2500); // tracking passes run inside the editor's loop too
     EXPECT_EQ(site.floaterProcess().state(), QProcess::Running);
     EXPECT_EQ(site.run("xdotool", {"search", "--name", "^" + caption}), 0);
@@ -121,5 +125,4 @@ TEST(EditorX11Test, CategoryMenuOpensThePictureInTheEditor)
     EXPECT_EQ(site.floaterProcess().state(), QProcess::Running);
     site.floaterProcess().terminate();
     site.floaterProcess().waitForFinished(5000);
-    q7.quit();
 }

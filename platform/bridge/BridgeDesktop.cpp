@@ -399,57 +399,38 @@ std::optional<std::string> BridgeDesktop::call(Op op, const std::string& payload
     return reply;
 }
 
-namespace {
-
-template <typename T>
-T decoded(std::optional<std::string>& payload, T value, Reader& r, bool& bad)
+template <class Read>
+auto BridgeDesktop::answer(Op op, const std::string& payload, const char* what, Read read,
+                           std::chrono::milliseconds timeout)
 {
-    bad = payload && !r.done();
-    return bad ? T{} : value;
+    using T = decltype(read(std::declval<Reader&>()));
+    auto reply = call(op, payload, timeout);
+    if (!reply)
+        return T{};
+    Reader r(*reply);
+    T value = read(r);
+    if (!r.done()) {
+        garbage(what);
+        return T{};
+    }
+    return value;
 }
-
-} // namespace
 
 std::vector<WindowId> BridgeDesktop::topLevelWindows()
 {
-    auto reply = call(Op::TopLevelWindows, {});
-    if (!reply)
-        return {};
-    Reader r(*reply);
-    auto ids = r.ids(bridge::kMaxWindows);
-    if (!r.done()) {
-        garbage("window list");
-        return {};
-    }
-    return ids;
+    return answer(Op::TopLevelWindows, {}, "window list", [](Reader& r) { return r.ids(bridge::kMaxWindows); });
 }
 
 std::vector<WindowId> BridgeDesktop::children(WindowId parent)
 {
-    auto reply = call(Op::Children, Writer().u64(parent).data());
-    if (!reply)
-        return {};
-    Reader r(*reply);
-    auto ids = r.ids(bridge::kMaxWindows);
-    if (!r.done()) {
-        garbage("window list");
-        return {};
-    }
-    return ids;
+    return answer(Op::Children, Writer().u64(parent).data(), "window list",
+                  [](Reader& r) { return r.ids(bridge::kMaxWindows); });
 }
 
 std::vector<WindowId> BridgeDesktop::descendants(WindowId parent)
 {
-    auto reply = call(Op::Descendants, Writer().u64(parent).data());
-    if (!reply)
-        return {};
-    Reader r(*reply);
-    auto ids = r.ids(bridge::kMaxWindows);
-    if (!r.done()) {
-        garbage("window list");
-        return {};
-    }
-    return ids;
+    return answer(Op::Descendants, Writer().u64(parent).data(), "window list",
+                  [](Reader& r) { return r.ids(bridge::kMaxWindows); });
 }
 
 std::vector<WindowFacts> BridgeDesktop::windowFacts(const std::vector<WindowId>& windows,
@@ -485,15 +466,8 @@ std::vector<WindowFacts> BridgeDesktop::windowFacts(const std::vector<WindowId>&
 
 std::string BridgeDesktop::className(WindowId w)
 {
-    auto reply = call(Op::ClassName, Writer().u64(w).data());
-    if (!reply)
-        return {};
-    Reader r(*reply);
-    bool bad = false;
-    std::string s = decoded(reply, r.text(kMaxNameBytes), r, bad);
-    if (bad)
-        garbage("class name");
-    return s;
+    return answer(Op::ClassName, Writer().u64(w).data(), "class name",
+                  [&](Reader& r) { return r.text(kMaxNameBytes); });
 }
 
 std::string BridgeDesktop::windowText(WindowId w, std::size_t maxChars)
@@ -501,41 +475,18 @@ std::string BridgeDesktop::windowText(WindowId w, std::size_t maxChars)
     maxChars = std::min<std::size_t>(maxChars, bridge::kMaxTextChars);
     if (maxChars == 0)
         return {};
-    auto reply = call(Op::WindowText, Writer().u64(w).u32(static_cast<std::uint32_t>(maxChars)).data());
-    if (!reply)
-        return {};
-    Reader r(*reply);
-    bool bad = false;
-    std::string s = decoded(reply, r.text(maxChars * 4), r, bad);
-    if (bad)
-        garbage("window text");
-    return s;
+    return answer(Op::WindowText, Writer().u64(w).u32(static_cast<std::uint32_t>(maxChars)).data(), "window text",
+                  [&](Reader& r) { return r.text(maxChars * 4); });
 }
 
 bool BridgeDesktop::isVisible(WindowId w)
 {
-    auto reply = call(Op::IsVisible, Writer().u64(w).data());
-    if (!reply)
-        return false;
-    Reader r(*reply);
-    bool bad = false;
-    const bool v = decoded(reply, r.boolean(), r, bad);
-    if (bad)
-        garbage("visibility");
-    return v;
+    return answer(Op::IsVisible, Writer().u64(w).data(), "visibility", [&](Reader& r) { return r.boolean(); });
 }
 
 bool BridgeDesktop::isMinimized(WindowId w)
 {
-    auto reply = call(Op::IsMinimized, Writer().u64(w).data());
-    if (!reply)
-        return false;
-    Reader r(*reply);
-    bool bad = false;
-    const bool v = decoded(reply, r.boolean(), r, bad);
-    if (bad)
-        garbage("minimised state");
-    return v;
+    return answer(Op::IsMinimized, Writer().u64(w).data(), "minimised state", [&](Reader& r) { return r.boolean(); });
 }
 
 std::optional<Rect> BridgeDesktop::windowRect(WindowId w)
@@ -562,59 +513,29 @@ std::optional<Rect> BridgeDesktop::windowRect(WindowId w)
 
 WindowId BridgeDesktop::mdiActiveChild(WindowId mdiClient)
 {
-    auto reply = call(Op::MdiActiveChild, Writer().u64(mdiClient).data());
-    if (!reply)
-        return 0;
-    Reader r(*reply);
-    bool bad = false;
-    const WindowId w = decoded(reply, r.u64(), r, bad);
-    if (bad)
-        garbage("active document");
-    return w;
+    return answer(Op::MdiActiveChild, Writer().u64(mdiClient).data(), "active document",
+                  [&](Reader& r) { return r.u64(); });
 }
 
 MessageId BridgeDesktop::registerMessage(const std::string& name)
 {
     if (name.size() > kMaxNameBytes)
         return 0;
-    auto reply = call(Op::RegisterMessage, Writer().text(name).data());
-    if (!reply)
-        return 0;
-    Reader r(*reply);
-    bool bad = false;
-    const MessageId id = decoded(reply, r.u32(), r, bad);
-    if (bad)
-        garbage("message id");
-    return id;
+    return answer(Op::RegisterMessage, Writer().text(name).data(), "message id", [&](Reader& r) { return r.u32(); });
 }
 
 AtomId BridgeDesktop::addAtom(const std::string& text)
 {
     if (text.size() > kMaxNameBytes)
         return 0;
-    auto reply = call(Op::AddAtom, Writer().text(text).data());
-    if (!reply)
-        return 0;
-    Reader r(*reply);
-    bool bad = false;
-    const AtomId id = decoded(reply, r.u32(), r, bad);
-    if (bad)
-        garbage("atom");
-    return id;
+    return answer(Op::AddAtom, Writer().text(text).data(), "atom", [&](Reader& r) { return r.u32(); });
 }
 
 std::string BridgeDesktop::atomName(AtomId atom, std::size_t maxChars)
 {
     maxChars = std::min<std::size_t>(maxChars, bridge::kMaxTextChars);
-    auto reply = call(Op::AtomName, Writer().u32(atom).u32(static_cast<std::uint32_t>(maxChars)).data());
-    if (!reply)
-        return {};
-    Reader r(*reply);
-    bool bad = false;
-    std::string s = decoded(reply, r.text(maxChars * 4), r, bad);
-    if (bad)
-        garbage("atom name");
-    return s;
+    return answer(Op::AtomName, Writer().u32(atom).u32(static_cast<std::uint32_t>(maxChars)).data(), "atom name",
+                  [&](Reader& r) { return r.text(maxChars * 4); });
 }
 
 void BridgeDesktop::deleteAtom(AtomId atom)
@@ -630,16 +551,8 @@ constexpr std::chrono::milliseconds kSendTimeout(30000);
 
 bool BridgeDesktop::sendMessage(WindowId target, MessageId msg, std::int64_t wParam, std::int64_t lParam)
 {
-    auto reply = call(Op::SendMessage, Writer().u64(target).u32(msg).i64(wParam).i64(lParam).data(),
-                      kSendTimeout);
-    if (!reply)
-        return false;
-    Reader r(*reply);
-    bool bad = false;
-    const bool sent = decoded(reply, r.boolean(), r, bad);
-    if (bad)
-        garbage("send result");
-    return sent;
+    return answer(Op::SendMessage, Writer().u64(target).u32(msg).i64(wParam).i64(lParam).data(), "send result",
+                  [&](Reader& r) { return r.boolean(); }, kSendTimeout);
 }
 
 bool BridgeDesktop::sendPrivateText(WindowId target, MessageId msg, std::int64_t wParam,
@@ -649,16 +562,8 @@ bool BridgeDesktop::sendPrivateText(WindowId target, MessageId msg, std::int64_t
         return false;
     // The atom is made, used and deleted inside the session, where the
     // receiver reads it.
-    auto reply = call(Op::SendPrivateText, Writer().u64(target).u32(msg).i64(wParam).text(text).data(),
-                      kSendTimeout);
-    if (!reply)
-        return false;
-    Reader r(*reply);
-    bool bad = false;
-    const bool sent = decoded(reply, r.boolean(), r, bad);
-    if (bad)
-        garbage("send result");
-    return sent;
+    return answer(Op::SendPrivateText, Writer().u64(target).u32(msg).i64(wParam).text(text).data(), "send result",
+                  [&](Reader& r) { return r.boolean(); }, kSendTimeout);
 }
 
 void BridgeDesktop::restoreWindow(WindowId w)
@@ -701,37 +606,18 @@ void BridgeDesktop::destroyWindow(WindowId) {}
 
 bool BridgeDesktop::shellOpen(const std::string& file, const std::string& workingDir)
 {
-    auto reply = call(Op::ShellOpen,
-                      Writer().text(wineProgramPath(file)).text(wineProgramPath(workingDir)).data(),
-                      kSendTimeout);
-    if (!reply)
-        return false;
-    Reader r(*reply);
-    bool bad = false;
-    const bool ok = decoded(reply, r.boolean(), r, bad);
-    if (bad)
-        garbage("start result");
-    return ok;
+    return answer(Op::ShellOpen,
+                  Writer().text(wineProgramPath(file)).text(wineProgramPath(workingDir)).data(), "start result",
+                  [&](Reader& r) { return r.boolean(); }, kSendTimeout);
 }
 
 bool BridgeDesktop::runProgram(const std::string& file, const std::string& parameters,
                                const std::string& workingDir)
 {
-    auto reply = call(Op::RunProgram,
-                      Writer()
-                          .text(wineProgramPath(file))
-                          .text(parameters)
-                          .text(wineProgramPath(workingDir))
-                          .data(),
-                      kSendTimeout);
-    if (!reply)
-        return false;
-    Reader r(*reply);
-    bool bad = false;
-    const bool ok = decoded(reply, r.boolean(), r, bad);
-    if (bad)
-        garbage("start result");
-    return ok;
+    return answer(Op::RunProgram,
+                  Writer().text(wineProgramPath(file)).text(parameters).text(wineProgramPath(workingDir)).data(),
+                  "start result",
+                  [&](Reader& r) { return r.boolean(); }, kSendTimeout);
 }
 
 } // namespace platform

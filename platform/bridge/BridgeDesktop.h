@@ -97,6 +97,11 @@ private:
     // The reply payload to a request, or nullopt (the reason is in problem_).
     std::optional<std::string> call(bridge::Op op, const std::string& payload,
                                     std::chrono::milliseconds timeout = std::chrono::milliseconds(0));
+    // The one value the reply to `op` holds, as `read` takes it; the type's
+    // empty value when the call fails or the reply holds anything else.
+    template <class Read>
+    auto answer(bridge::Op op, const std::string& payload, const char* what, Read read,
+                std::chrono::milliseconds timeout = std::chrono::milliseconds(0));
     bool ensureReady();
     void start();
     void stop(const std::string& reason);

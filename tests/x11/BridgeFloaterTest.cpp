@@ -115,36 +115,6 @@ TEST_F(BridgeFloater, ABridgeThatCannotStartIsSaidInTheMessageLine)
     EXPECT_EQ(site.floaterProcess().state(), QProcess::Running);
 }
 
-struct DemoPatient {
-    QString personnr, name;
-    int patientnr = 0, pictures = 0, xrays = 0;
-};
-
-// An unlocked demo patient with X-ray pictures.
-DemoPatient pickPatient(const QString& journal)
-{
-    DemoPatient p;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "pick");
-        db.setDatabaseName(journal);
-        if (db.open()) {
-            QSqlQuery q(db);
-            q.exec("SELECT K.PERSONNR, K.F_RNAMN || ' ' || K.EFTERNAMN, K.PATIENTNR,"
-                   " (SELECT COUNT(*) FROM PATBILDER A WHERE A.PATIENTNR = K.PATIENTNR),"
-                   " (SELECT COUNT(*) FROM PATBILDER B WHERE B.PATIENTNR = K.PATIENTNR AND B.BILDFLIK = 3)"
-                   " FROM KUNDER K WHERE K.PATLOCKED = 'F' AND K.PERSONNR NOT IN"
-                   " (SELECT PERSONNR FROM KUNDER GROUP BY PERSONNR HAVING COUNT(*) > 1)"
-                   " AND (SELECT COUNT(*) FROM PATBILDER B WHERE B.PATIENTNR = K.PATIENTNR AND B.BILDFLIK = 3) > 0"
-                   " ORDER BY K.PATIENTNR LIMIT 1");
-            if (q.next())
-                p = {q.value(0).toString(), q.value(1).toString(), q.value(2).toInt(), q.value(3).toInt(),
-                     q.value(4).toInt()};
-        }
-    }
-    QSqlDatabase::removeDatabase("pick");
-    return p;
-}
-
 // Client-area positions of the floater's controls.
 constexpr int kButtonX = 40, kButtonY = 14;
 constexpr int kXrayTileX = 3 * 40 + 20, kXrayTileY = 64 + 20;
@@ -159,7 +129,7 @@ protected:
         orvanasimExe = win32Build() + "/tools/orvanasim/orvanasim.exe";
         if (!std::filesystem::is_regular_file(orvanasimExe))
             GTEST_SKIP() << "the Windows build has no orvanasim.exe";
-        patient = pickPatient(site.path("site/journal.sqlite"));
+        patient = floater_test::pickPatient(site.path("site/journal.sqlite"));
         ASSERT_FALSE(patient.personnr.isEmpty());
         site.writeSetting("Wine", "BridgeProgram", bridgeExe);
         // "Gå till Orvana" updates the demo patient without asking first.
@@ -207,7 +177,7 @@ protected:
     }
 
     std::string orvanasimExe;
-    DemoPatient patient;
+    floater_test::DemoPatient patient;
     std::unique_ptr<q7sim::ChildProcess> orvana;
 };
 

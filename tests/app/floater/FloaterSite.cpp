@@ -5,6 +5,8 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QJsonDocument>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QThread>
 
 namespace floater_test {
@@ -160,6 +162,30 @@ bool waitForFileText(const QString& file, const QString& text, int ms)
         QThread::msleep(50);
     }
     return false;
+}
+
+DemoPatient pickPatient(const QString& journal)
+{
+    DemoPatient p;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "pick");
+        db.setDatabaseName(journal);
+        if (db.open()) {
+            QSqlQuery q(db);
+            q.exec("SELECT K.PERSONNR, K.F_RNAMN || ' ' || K.EFTERNAMN, K.PATIENTNR,"
+                   " (SELECT COUNT(*) FROM PATBILDER A WHERE A.PATIENTNR = K.PATIENTNR),"
+                   " (SELECT COUNT(*) FROM PATBILDER B WHERE B.PATIENTNR = K.PATIENTNR AND B.BILDFLIK = 3)"
+                   " FROM KUNDER K WHERE K.PATLOCKED = 'F' AND K.PERSONNR NOT IN"
+                   " (SELECT PERSONNR FROM KUNDER GROUP BY PERSONNR HAVING COUNT(*) > 1)"
+                   " AND (SELECT COUNT(*) FROM PATBILDER B WHERE B.PATIENTNR = K.PATIENTNR AND B.BILDFLIK = 3) > 0"
+                   " ORDER BY K.PATIENTNR LIMIT 1");
+            if (q.next())
+                p = {q.value(0).toString(), q.value(1).toString(), q.value(2).toInt(), q.value(3).toInt(),
+                     q.value(4).toInt()};
+        }
+    }
+    QSqlDatabase::removeDatabase("pick");
+    return p;
 }
 
 } // namespace floater_test

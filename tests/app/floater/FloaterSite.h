@@ -57,6 +57,13 @@ private:
     std::unique_ptr<toolkit::FileRegistry> registry_;
 };
 
+struct DemoPatient {
+    QString personnr, name;
+    int patientnr = 0, pictures = 0, xrays = 0;
+};
+// An unlocked demo patient with X-ray pictures, from the site's journal.
+DemoPatient pickPatient(const QString& journal);
+
 // Waits until a text file contains the text; true when it did in time.
 bool waitForFileText(const QString& file, const QString& text, int ms);
 

@@ -17,40 +17,12 @@
 
 #include <csignal>
 
+using floater_test::DemoPatient;
 using floater_test::FloaterSite;
+using floater_test::pickPatient;
 using floater_test::waitForFileText;
 
 namespace {
-
-struct DemoPatient {
-    QString personnr, name;
-    int patientnr = 0, pictures = 0, xrays = 0;
-};
-
-// An unlocked demo patient with X-ray pictures.
-DemoPatient pickPatient(const QString& journal)
-{
-    DemoPatient p;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "pick");
-        db.setDatabaseName(journal);
-        if (db.open()) {
-            QSqlQuery q(db);
-            q.exec("SELECT K.PERSONNR, K.F_RNAMN || ' ' || K.EFTERNAMN, K.PATIENTNR,"
-                   " (SELECT COUNT(*) FROM PATBILDER A WHERE A.PATIENTNR = K.PATIENTNR),"
-                   " (SELECT COUNT(*) FROM PATBILDER B WHERE B.PATIENTNR = K.PATIENTNR AND B.BILDFLIK = 3)"
-                   " FROM KUNDER K WHERE K.PATLOCKED = 'F' AND K.PERSONNR NOT IN"
-                   " (SELECT PERSONNR FROM KUNDER GROUP BY PERSONNR HAVING COUNT(*) > 1)"
-                   " AND (SELECT COUNT(*) FROM PATBILDER B WHERE B.PATIENTNR = K.PATIENTNR AND B.BILDFLIK = 3) > 0"
-                   " ORDER BY K.PATIENTNR LIMIT 1");
-            if (q.next())
-                p = {q.value(0).toString(), q.value(1).toString(), q.value(2).toInt(), q.value(3).toInt(),
-                     q.value(4).toInt()};
-        }
-    }
-    QSqlDatabase::removeDatabase("pick");
-    return p;
-}
 
 // Ends the orvanasim a log names (started by the floater, not by us).
 void endOrvanasim(const QString& log)

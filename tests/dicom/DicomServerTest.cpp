@@ -10,6 +10,7 @@
 #include "dicom/MoveReceiver.h"
 #include "images/KxVirtualTable.h"
 #include "toolkit/Dialogs.h"
+#include "tests/support/RecordingPresenter.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -52,19 +53,7 @@ std::shared_ptr<const dicom::SopClassFilter> DemoFilter()
         QSet<QString>{"IO", "PX", "DX", "XC", "OT"});
 }
 
-// Records what would be shown instead of showing it.
-class RecordingPresenter : public toolkit::DialogPresenter {
-public:
-    RecordingPresenter() { toolkit::setDialogPresenter(this); }
-    ~RecordingPresenter() override { toolkit::setDialogPresenter(nullptr); }
-    int show(toolkit::DialogKind, const QString&, const QString& text, const QStringList&) override
-    {
-        shown << text;
-        return 0;
-    }
-    void balloon(const QString&, const QString&, QWidget*, const QPoint&) override {}
-    QStringList shown;
-};
+using testsupport::RecordingPresenter;
 
 // A small IO object with the given identifying attributes.
 QString MakeObject(dicomtest::ObjectFolder& folder, const QString& name, QStringList lines)

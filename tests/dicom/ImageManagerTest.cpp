@@ -15,6 +15,7 @@
 #include "toolkit/core/Settings.h"
 #include "toolkit/db/SqlConnections.h"
 #include "tools/demo-data/DemoDicom.h"
+#include "tests/support/RecordingPresenter.h"
 
 #include <QRegularExpression>
 #include <QSet>
@@ -29,18 +30,7 @@ namespace {
 
 const QString kPatient = QStringLiteral("19121212-1212");
 
-class RecordingPresenter : public toolkit::DialogPresenter {
-public:
-    RecordingPresenter() { toolkit::setDialogPresenter(this); }
-    ~RecordingPresenter() override { toolkit::setDialogPresenter(nullptr); }
-    int show(toolkit::DialogKind, const QString&, const QString& text, const QStringList&) override
-    {
-        shown << text;
-        return 0;
-    }
-    void balloon(const QString&, const QString&, QWidget*, const QPoint&) override {}
-    QStringList shown;
-};
+using testsupport::RecordingPresenter;
 
 // A port nothing listens on.
 int ClosedPort()

@@ -5,6 +5,7 @@
 #include "toolkit/Dialogs.h"
 #include "toolkit/core/FileRegistry.h"
 #include "toolkit/core/Settings.h"
+#include "tests/support/RecordingPresenter.h"
 
 #include <QApplication>
 #include <QScreen>
@@ -58,18 +59,7 @@ public:
     images::KxImageData* shown = nullptr;
 };
 
-class RecordingPresenter : public toolkit::DialogPresenter {
-public:
-    RecordingPresenter() { toolkit::setDialogPresenter(this); }
-    ~RecordingPresenter() override { toolkit::setDialogPresenter(nullptr); }
-    int show(toolkit::DialogKind, const QString&, const QString& text, const QStringList&) override
-    {
-        shown << text;
-        return 0;
-    }
-    void balloon(const QString&, const QString&, QWidget*, const QPoint&) override {}
-    QStringList shown;
-};
+using testsupport::RecordingPresenter;
 
 TEST(ThumbDicom, SelectionAmongSiblings)
 {

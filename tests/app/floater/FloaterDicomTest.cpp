@@ -17,6 +17,7 @@
 #include "toolkit/core/Settings.h"
 #include "toolkit/db/SqlConnections.h"
 #include "tools/demo-data/DemoDicom.h"
+#include "tests/support/RecordingPresenter.h"
 
 #include <QAction>
 #include <QApplication>
@@ -43,18 +44,7 @@ namespace {
 const QString kPatient = QStringLiteral("19121212-1212");
 const QString kOther = QStringLiteral("20010101-0101");
 
-class RecordingPresenter : public toolkit::DialogPresenter {
-public:
-    RecordingPresenter() { toolkit::setDialogPresenter(this); }
-    ~RecordingPresenter() override { toolkit::setDialogPresenter(nullptr); }
-    int show(toolkit::DialogKind, const QString&, const QString& text, const QStringList&) override
-    {
-        shown << text;
-        return 0;
-    }
-    void balloon(const QString&, const QString&, QWidget*, const QPoint&) override {}
-    QStringList shown;
-};
+using testsupport::RecordingPresenter;
 
 class FloaterDicomTest : public ::testing::Test {
 protected:

@@ -1,5 +1,7 @@
 #include "dicom/Jpeg2000Codec.h"
 
+#include "images/codecs/OpenJpegStreams.h"
+
 #include <dcmtk/dcmdata/dccodec.h>
 #include <dcmtk/dcmdata/dcdatset.h>
 #include <dcmtk/dcmdata/dcdeftag.h>
@@ -11,8 +13,6 @@
 #include <dcmtk/dcmdata/dcvrpobw.h>
 #include <dcmtk/ofstd/ofstd.h>
 
-#include <openjpeg.h>
-
 #include <algorithm>
 #include <cstring>
 #include <memory>
@@ -22,6 +22,8 @@
 namespace dicom {
 
 namespace {
+
+using namespace images::openjpeg;
 
 thread_local std::string lastError;
 
@@ -113,19 +115,6 @@ bool Transformed(const OFString& photometric)
     return photometric == "YBR_RCT" || photometric == "YBR_ICT";
 }
 
-struct CodecDeleter {
-    void operator()(opj_codec_t* c) const { opj_destroy_codec(c); }
-};
-struct StreamDeleter {
-    void operator()(opj_stream_t* s) const { opj_stream_destroy(s); }
-};
-struct ImageDeleter {
-    void operator()(opj_image_t* i) const { opj_image_destroy(i); }
-};
-using Codec = std::unique_ptr<opj_codec_t, CodecDeleter>;
-using Stream = std::unique_ptr<opj_stream_t, StreamDeleter>;
-using Image = std::unique_ptr<opj_image_t, ImageDeleter>;
-
 // OpenJPEG's error messages, to tell the caller what was wrong.
 void CollectMessages(opj_codec_t* codec, std::string& messages)
 {
@@ -143,85 +132,6 @@ void CollectMessages(opj_codec_t* codec, std::string& messages)
         &messages);
     opj_set_warning_handler(codec, [](const char*, void*) {}, nullptr);
     opj_set_info_handler(codec, [](const char*, void*) {}, nullptr);
-}
-
-struct MemoryInput {
-    const Uint8* data;
-    OPJ_SIZE_T size;
-    OPJ_SIZE_T pos = 0;
-};
-
-Stream InputStream(MemoryInput& input)
-{
-    Stream stream(opj_stream_create(OPJ_J2K_STREAM_CHUNK_SIZE, OPJ_TRUE));
-    if (!stream)
-        return stream;
-    opj_stream_set_user_data(stream.get(), &input, nullptr);
-    opj_stream_set_user_data_length(stream.get(), input.size);
-    opj_stream_set_read_function(stream.get(), [](void* buffer, OPJ_SIZE_T count, void* user) {
-        auto& in = *static_cast<MemoryInput*>(user);
-        if (in.pos >= in.size)
-            return OPJ_SIZE_T(-1);
-        count = std::min(count, in.size - in.pos);
-        std::memcpy(buffer, in.data + in.pos, count);
-        in.pos += count;
-        return count;
-    });
-    opj_stream_set_skip_function(stream.get(), [](OPJ_OFF_T count, void* user) -> OPJ_OFF_T {
-        auto& in = *static_cast<MemoryInput*>(user);
-        const OPJ_OFF_T target = std::clamp<OPJ_OFF_T>(OPJ_OFF_T(in.pos) + count, 0, OPJ_OFF_T(in.size));
-        const OPJ_OFF_T skipped = target - OPJ_OFF_T(in.pos);
-        in.pos = OPJ_SIZE_T(target);
-        return skipped;
-    });
-    opj_stream_set_seek_function(stream.get(), [](OPJ_OFF_T position, void* user) -> OPJ_BOOL {
-        auto& in = *static_cast<MemoryInput*>(user);
-        if (position < 0 || OPJ_SIZE_T(position) > in.size)
-            return OPJ_FALSE;
-        in.pos = OPJ_SIZE_T(position);
-        return OPJ_TRUE;
-    });
-    return stream;
-}
-
-struct MemoryOutput {
-    std::vector<Uint8> data;
-    size_t pos = 0;
-};
-
-Stream OutputStream(MemoryOutput& output)
-{
-    Stream stream(opj_stream_create(OPJ_J2K_STREAM_CHUNK_SIZE, OPJ_FALSE));
-    if (!stream)
-        return stream;
-    opj_stream_set_user_data(stream.get(), &output, nullptr);
-    opj_stream_set_write_function(stream.get(), [](void* buffer, OPJ_SIZE_T count, void* user) {
-        auto& out = *static_cast<MemoryOutput*>(user);
-        if (out.pos + count > out.data.size())
-            out.data.resize(out.pos + count);
-        std::memcpy(out.data.data() + out.pos, buffer, count);
-        out.pos += count;
-        return count;
-    });
-    opj_stream_set_skip_function(stream.get(), [](OPJ_OFF_T count, void* user) -> OPJ_OFF_T {
-        auto& out = *static_cast<MemoryOutput*>(user);
-        if (OPJ_OFF_T(out.pos) + count < 0)
-            return -1;
-        out.pos = size_t(OPJ_OFF_T(out.pos) + count);
-        if (out.pos > out.data.size())
-            out.data.resize(out.pos, 0);
-        return count;
-    });
-    opj_stream_set_seek_function(stream.get(), [](OPJ_OFF_T position, void* user) -> OPJ_BOOL {
-        auto& out = *static_cast<MemoryOutput*>(user);
-        if (position < 0)
-            return OPJ_FALSE;
-        out.pos = size_t(position);
-        if (out.pos > out.data.size())
-            out.data.resize(out.pos, 0);
-        return OPJ_TRUE;
-    });
-    return stream;
 }
 
 // The fragments [first, end) that hold one frame. Every frame starts a new

@@ -1,4 +1,5 @@
 #include "images/codecs/Jpeg2000Bitmap.h"
+#include "images/codecs/OpenJpegStreams.h"
 
 #include <openjpeg.h>
 
@@ -13,103 +14,12 @@ namespace images {
 
 namespace {
 
+using namespace openjpeg;
+
 constexpr const char* kDecodingFailed = "JPEG 2000 image decoding failed";
 
 const QByteArray kJp2Signature("\x00\x00\x00\x0C\x6A\x50\x20\x20", 8);
 const QByteArray kCodeStreamStart("\xFF\x4F\xFF\x51", 4);
-
-struct CodecDeleter {
-    void operator()(opj_codec_t* c) const { opj_destroy_codec(c); }
-};
-struct StreamDeleter {
-    void operator()(opj_stream_t* s) const { opj_stream_destroy(s); }
-};
-struct ImageDeleter {
-    void operator()(opj_image_t* i) const { opj_image_destroy(i); }
-};
-using Codec = std::unique_ptr<opj_codec_t, CodecDeleter>;
-using Stream = std::unique_ptr<opj_stream_t, StreamDeleter>;
-using Image = std::unique_ptr<opj_image_t, ImageDeleter>;
-
-// The bytes the decoder reads, and how far into them it got.
-struct MemoryInput {
-    const QByteArray& data;
-    OPJ_SIZE_T pos = 0;
-    OPJ_SIZE_T used = 0;
-};
-
-Stream InputStream(MemoryInput& input)
-{
-    Stream stream(opj_stream_create(OPJ_J2K_STREAM_CHUNK_SIZE, OPJ_TRUE));
-    opj_stream_set_user_data(stream.get(), &input, nullptr);
-    opj_stream_set_user_data_length(stream.get(), OPJ_UINT64(input.data.size()));
-    opj_stream_set_read_function(stream.get(), [](void* buffer, OPJ_SIZE_T count, void* user) {
-        auto& in = *static_cast<MemoryInput*>(user);
-        const OPJ_SIZE_T size = OPJ_SIZE_T(in.data.size());
-        if (in.pos >= size)
-            return OPJ_SIZE_T(-1);
-        count = std::min(count, size - in.pos);
-        std::memcpy(buffer, in.data.constData() + in.pos, count);
-        in.pos += count;
-        in.used = std::max(in.used, in.pos);
-        return count;
-    });
-    opj_stream_set_skip_function(stream.get(), [](OPJ_OFF_T count, void* user) -> OPJ_OFF_T {
-        auto& in = *static_cast<MemoryInput*>(user);
-        const OPJ_OFF_T target = std::clamp<OPJ_OFF_T>(OPJ_OFF_T(in.pos) + count, 0, in.data.size());
-        const OPJ_OFF_T skipped = target - OPJ_OFF_T(in.pos);
-        in.pos = OPJ_SIZE_T(target);
-        return skipped;
-    });
-    opj_stream_set_seek_function(stream.get(), [](OPJ_OFF_T position, void* user) -> OPJ_BOOL {
-        auto& in = *static_cast<MemoryInput*>(user);
-        if (position < 0 || position > in.data.size())
-            return OPJ_FALSE;
-        in.pos = OPJ_SIZE_T(position);
-        return OPJ_TRUE;
-    });
-    return stream;
-}
-
-// The growing buffer the encoder writes into.
-struct MemoryOutput {
-    QByteArray data;
-    qsizetype pos = 0;
-};
-
-Stream OutputStream(MemoryOutput& output)
-{
-    Stream stream(opj_stream_create(OPJ_J2K_STREAM_CHUNK_SIZE, OPJ_FALSE));
-    opj_stream_set_user_data(stream.get(), &output, nullptr);
-    opj_stream_set_write_function(stream.get(), [](void* buffer, OPJ_SIZE_T count, void* user) {
-        auto& out = *static_cast<MemoryOutput*>(user);
-        const qsizetype end = out.pos + qsizetype(count);
-        if (end > out.data.size())
-            out.data.resize(end);
-        std::memcpy(out.data.data() + out.pos, buffer, count);
-        out.pos = end;
-        return count;
-    });
-    opj_stream_set_skip_function(stream.get(), [](OPJ_OFF_T count, void* user) -> OPJ_OFF_T {
-        auto& out = *static_cast<MemoryOutput*>(user);
-        if (out.pos + count < 0)
-            return -1;
-        out.pos += count;
-        if (out.pos > out.data.size())
-            out.data.resize(out.pos, '\0');
-        return count;
-    });
-    opj_stream_set_seek_function(stream.get(), [](OPJ_OFF_T position, void* user) -> OPJ_BOOL {
-        auto& out = *static_cast<MemoryOutput*>(user);
-        if (position < 0)
-            return OPJ_FALSE;
-        out.pos = position;
-        if (out.pos > out.data.size())
-            out.data.resize(out.pos, '\0');
-        return OPJ_TRUE;
-    });
-    return stream;
-}
 
 bool IsYcc(const opj_image_t& image)
 {
@@ -222,7 +132,7 @@ qsizetype TJpeg2000Bitmap::Decode(const QByteArray& data)
     else
         throw EJpeg2000Error("Unknown JPEG 2000 file type");
 
-    MemoryInput input{data};
+    MemoryInput input{reinterpret_cast<const std::uint8_t*>(data.constData()), std::size_t(data.size())};
     Stream stream = InputStream(input);
     Codec codec(opj_create_decompress(format));
     opj_dparameters_t parameters;
@@ -350,7 +260,7 @@ QByteArray TJpeg2000Bitmap::Encode() const
         || !opj_encode(codec.get(), stream.get()) || !opj_end_compress(codec.get(), stream.get()))
         throw EJpeg2000Error("JPEG 2000 image encoding failed");
     stream.reset();
-    return output.data;
+    return QByteArray(reinterpret_cast<const char*>(output.data.data()), qsizetype(output.data.size()));
 }
 
 } // namespace images

@@ -450,13 +450,20 @@ std::vector<WindowFacts> BridgeDesktop::windowFacts(const std::vector<WindowId>&
         Writer w;
         bridge::writeFactRequest(w, asked);
         w.ids(part);
+        // Facts of some windows only could name another patient than the whole
+        // would (a number in a control not read): all or nothing.
         auto reply = call(Op::WindowFacts, w.data());
         if (!reply)
-            return out;
+            return std::vector<WindowFacts>(windows.size());
         Reader r(*reply);
+        const std::uint32_t answered = r.u32();
         auto facts = bridge::readFacts(r, part.size(), asked.textChars * 4);
-        if (!r.done()) {
+        if (!r.done() || answered > part.size()) {
             garbage("window facts");
+            return std::vector<WindowFacts>(windows.size());
+        }
+        if (answered < part.size()) {
+            problem_ = kSlow;
             return std::vector<WindowFacts>(windows.size());
         }
         std::move(facts.begin(), facts.end(), out.begin() + std::ptrdiff_t(i));

@@ -369,21 +369,23 @@ std::optional<std::string> Server::dispatch(Op op, Reader& in)
             return std::nullopt;
         // In slices, so that a session full of slow windows cannot hold the
         // reply past its budget.
+        // The reply says how many windows were read, so that a partial list
+        // is never taken for the whole.
         const auto deadline = std::chrono::steady_clock::now() + factBudget_;
         std::vector<WindowFacts> facts;
         facts.reserve(ids.size());
         constexpr std::size_t kSlice = 16;
         for (std::size_t i = 0; i < ids.size(); i += kSlice) {
-            const std::size_t end = std::min(ids.size(), i + kSlice);
-            if (std::chrono::steady_clock::now() >= deadline) {
-                facts.resize(ids.size());
+            if (std::chrono::steady_clock::now() >= deadline)
                 break;
-            }
+            const std::size_t end = std::min(ids.size(), i + kSlice);
             const auto part = desktop_.windowFacts(
                 std::vector<WindowId>(ids.begin() + std::ptrdiff_t(i), ids.begin() + std::ptrdiff_t(end)), request);
             facts.insert(facts.end(), part.begin(), part.end());
         }
+        const auto answered = static_cast<std::uint32_t>(std::min(facts.size(), ids.size()));
         facts.resize(ids.size());
+        out.u32(answered);
         writeFacts(out, facts);
         break;
     }

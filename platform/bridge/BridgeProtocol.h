@@ -128,7 +128,7 @@ std::optional<Capture> readCapture(Reader& r, bool& valid);
 
 // The bridge program's side: answers one request with a whole reply frame.
 // Invalid requests get an Error reply. Reading facts of many windows stops at
-// the deadline; the windows not reached get empty facts.
+// the deadline: the reply counts the windows read before the facts of all.
 class Server {
 public:
     explicit Server(Desktop& desktop, std::chrono::milliseconds factBudget = std::chrono::milliseconds(400))

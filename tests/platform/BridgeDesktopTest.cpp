@@ -53,6 +53,24 @@ TEST(BridgeDesktop, ReadsTheSessionsWindowsThroughTheBridge)
     EXPECT_EQ(d.problem(), "");
 }
 
+TEST(BridgeDesktop, FactsOfOnlySomeWindowsAreNotTakenForTheWhole)
+{
+    BridgeDesktop d(peer("partial-facts"));
+    ASSERT_TRUE(d.waitUntilReady(10s)) << d.problem();
+    const auto top = d.topLevelWindows();
+    ASSERT_EQ(top.size(), 1u);
+    const WindowId doc = d.mdiActiveChild(d.findChild(top[0], "MDIClient"));
+    const auto ids = d.descendants(doc);
+    ASSERT_EQ(ids.size(), 25u);
+    // The bridge read the first controls only before its budget ran out: no
+    // facts at all, so no number of a control read alone is followed, and
+    // the message line says why.
+    EXPECT_EQ(d.windowFacts(ids, {.className = true, .textChars = 128, .visible = true}),
+              std::vector<WindowFacts>(25));
+    EXPECT_EQ(d.problem(), "Wine-bryggan svarar långsamt");
+    EXPECT_EQ(d.starts(), 1);
+}
+
 TEST(BridgeDesktop, BadAnswersGiveAMessageAndABridgeStartedAfresh)
 {
     struct Case {

@@ -11,6 +11,8 @@
 //   exit-after-1   greets, answers one request and ends
 //   silent         never greets
 //   old-version    greets with another protocol version
+//   partial-facts  serves a document of many controls too slow to read them
+//                  all within the facts budget
 
 #include "platform/bridge/BridgeProtocol.h"
 #include "platform/memory/MemoryDesktop.h"
@@ -25,6 +27,18 @@ using namespace platform;
 using namespace platform::bridge;
 
 namespace {
+
+// Each batch of facts takes a while, as in a busy session.
+class SlowFactsDesktop : public MemoryDesktop {
+public:
+    bool slow = false;
+    std::vector<WindowFacts> windowFacts(const std::vector<WindowId>& windows, const FactRequest& request) override
+    {
+        if (slow)
+            std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        return MemoryDesktop::windowFacts(windows, request);
+    }
+};
 
 std::size_t readSome(std::uint8_t* buf, std::size_t n)
 {
@@ -75,7 +89,7 @@ bool readRequest(Header& h, std::string& payload)
 int main(int argc, char** argv)
 {
     const std::string mode = argc > 1 ? argv[1] : "serve";
-    MemoryDesktop desk;
+    SlowFactsDesktop desk;
     const WindowId q7 = desk.add(0, "ThunderRT6MDIForm", "Q7 peer");
     const WindowId mdi = desk.add(q7, "MDIClient", "");
     const WindowId doc = desk.add(mdi, "ThunderRT6FormDC", "Journal");
@@ -87,9 +101,15 @@ int main(int argc, char** argv)
     c.stride = 4;
     c.bgr = {9, 8, 7, 0};
     desk.window(doc).pixels = c;
-    Server server(desk);
+    const bool partial = mode == "partial-facts";
+    if (partial) {
+        for (int i = 0; i < 24; ++i)
+            desk.add(doc, "Static", "etikett " + std::to_string(i));
+        desk.slow = true;
+    }
+    Server server(desk, std::chrono::milliseconds(partial ? 10 : 400));
 
-    if (mode == "serve") {
+    if (mode == "serve" || partial) {
         return serveStream(server, readSome, writeAll);
     }
     Header h;

@@ -128,6 +128,7 @@ TEST_F(BridgeServer, AnswersEachRequestFromTheDesktopInOrder)
     EXPECT_EQ(all.ids(10), (std::vector<WindowId>{mdi, doc, edit, hidden}));
 
     Reader f(s.replies[3].payload);
+    EXPECT_EQ(f.u32(), 3u) << "every window was read";
     const auto got = readFacts(f, 3, 32);
     EXPECT_TRUE(f.done());
     EXPECT_EQ(got, (std::vector<WindowFacts>{{"Edit", "19121212", true}, {"Edit", "Åsa", false}, {}}));
@@ -342,6 +343,9 @@ TEST(BridgeFacts, ManySlowWindowsStopAtTheBudgetWithEveryWindowAnswered)
     ASSERT_EQ(parseHeader(reinterpret_cast<const std::uint8_t*>(frame.data()), kMaxReplyPayload, h),
               HeaderCheck::Ok);
     Reader r(std::string_view(frame).substr(kHeaderSize));
+    const std::uint32_t answered = r.u32();
+    EXPECT_GE(answered, 16u) << "the first slice is read before any budget is spent";
+    EXPECT_LT(answered, ids.size()) << "the last slice starts after the budget";
     const auto facts = readFacts(r, ids.size(), 64);
     ASSERT_TRUE(r.done());
     ASSERT_EQ(facts.size(), ids.size());

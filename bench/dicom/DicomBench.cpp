@@ -108,7 +108,7 @@ void BM_Thumbnails20_Ours(benchmark::State& state)
             IDicomDataSet ds;
             ds.LoadFile(QString::fromStdString(path));
             ds.SetWindowMode(ds.WindowModeFromAttributes());
-            QImage icon = ds.FrameRendererFor(0)->renderScaled(170, 221);
+            QImage icon = ds.RenderThumbnail(170, 221);
             benchmark::DoNotOptimize(icon.constBits());
         }
 }

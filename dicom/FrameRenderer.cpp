@@ -145,44 +145,47 @@ bool DirectThumbnailFits(DcmItem& dataset, E_TransferSyntax xfer, const PixelGeo
     return !DcmXfer(current).isEncapsulated() && g.rows * g.columns * g.bitsAllocated / 8 <= 0xFFFFFFFFu;
 }
 
-// DicomImage's horizontal pass (pbmplus interpolation) as a list of steps,
-// the same for every row: each adds weight x source[x] to the value being
-// built, starting afresh on `reset`; `flush` divides it out into the next
-// target pixel.
-struct ScaleStep {
-    Uint32 x;
-    Sint32 weight;
-    bool reset;
-    bool flush;
+// DicomImage's horizontal pass (pbmplus interpolation) as a plan, the same
+// for every row: target pixel q is (kHalf + sum of weight[i] x source[x[i]]
+// over i from ends[q - 1] to ends[q]) / SCALE_FACTOR.
+struct HorizontalPlan {
+    std::vector<Uint32> x;
+    std::vector<Sint32> weight;
+    std::vector<Uint32> ends;
 };
 
-std::vector<ScaleStep> HorizontalSteps(Uint32 source, Uint32 target)
+HorizontalPlan PlanHorizontal(Uint32 source, Uint32 target)
 {
     const auto scale = static_cast<unsigned long>((static_cast<double>(target) / static_cast<double>(source)) *
                                                   SCALE_FACTOR);
-    std::vector<ScaleStep> steps;
+    HorizontalPlan plan;
+    auto add = [&plan](Uint32 x, unsigned long weight, bool flush) {
+        plan.x.push_back(x);
+        plan.weight.push_back(static_cast<Sint32>(weight));
+        if (flush)
+            plan.ends.push_back(static_cast<Uint32>(plan.x.size()));
+    };
     unsigned long fill = SCALE_FACTOR;
     bool need = false;
-    bool reset = true;
     for (Uint32 x = 0; x < source; ++x) {
         unsigned long left = scale;
         while (left >= fill) {
-            steps.push_back({x, static_cast<Sint32>(fill), reset || need, true});
-            reset = false;
+            add(x, fill, true);
             left -= fill;
             fill = SCALE_FACTOR;
             need = true;
         }
         if (left > 0) {
-            steps.push_back({x, static_cast<Sint32>(left), reset || need, false});
-            reset = false;
+            add(x, left, false);
             need = false;
             fill -= left;
         }
     }
     if (!need) // the last pixel fills what is left of the last target pixel
-        steps.push_back({source - 1, static_cast<Sint32>(fill), false, true});
-    return steps;
+        add(source - 1, fill, true);
+    if (plan.ends.size() > target)
+        plan.ends.resize(target);
+    return plan;
 }
 
 // Frame 0 scaled to width x height as DicomImage scales it (its pbmplus
@@ -222,22 +225,29 @@ std::vector<T> ScaledValues(DcmItem& dataset, const PixelGeometry& g, int width,
                 throw DicomError("The pixel data cannot be read");
         }
         const Raw* raw = band.data() + (next - bandStart) * columns;
+        ++next;
+        if constexpr (std::is_same_v<T, Raw>)
+            if (mask == std::numeric_limits<Raw>::max())
+                return raw; // nothing to mask: the row as read
         T* out = row.data();
+        for (std::size_t x = 0; x < columns; ++x) {
+            const Uint32 v = raw[x] & mask;
+            out[x] = std::is_signed_v<T>
+                         ? static_cast<T>(static_cast<Sint32>(v ^ signBit) - static_cast<Sint32>(signBit))
+                         : static_cast<T>(v);
+        }
+        return out;
+    };
+    // Rows the vertical pass does not go over count for the min-max window.
+    auto extend = [&](const T* values) {
         T lo = low;
         T hi = high;
         for (std::size_t x = 0; x < columns; ++x) {
-            const Uint32 v = raw[x] & mask;
-            const T value = std::is_signed_v<T>
-                                ? static_cast<T>(static_cast<Sint32>(v ^ signBit) - static_cast<Sint32>(signBit))
-                                : static_cast<T>(v);
-            out[x] = value;
-            lo = std::min(lo, value);
-            hi = std::max(hi, value);
+            lo = std::min(lo, values[x]);
+            hi = std::max(hi, values[x]);
         }
         low = lo;
         high = hi;
-        ++next;
-        return out;
     };
 
     const std::size_t outRows = static_cast<std::size_t>(height);
@@ -245,8 +255,9 @@ std::vector<T> ScaledValues(DcmItem& dataset, const PixelGeometry& g, int width,
     constexpr Sint32 kScale = SCALE_FACTOR;
     constexpr Sint32 kHalf = HALFSCALE_FACTOR;
     constexpr Sint32 maxValue = std::is_signed_v<T> ? 32767 : 65535;
-    const std::vector<ScaleStep> steps =
-        columns == outColumns ? std::vector<ScaleStep>{} : HorizontalSteps(static_cast<Uint32>(columns), static_cast<Uint32>(width));
+    const HorizontalPlan plan = columns == outColumns ? HorizontalPlan{}
+                                                      : PlanHorizontal(static_cast<Uint32>(columns),
+                                                                       static_cast<Uint32>(width));
     std::vector<T> vertical(columns);
     std::vector<T> scaled(outColumns * outRows);
     auto reduceRow = [&](const T* in, std::size_t y) {
@@ -255,25 +266,25 @@ std::vector<T> ScaledValues(DcmItem& dataset, const PixelGeometry& g, int width,
             std::copy_n(in, columns, out);
             return;
         }
-        Sint32 v = kHalf;
-        std::size_t q = 0;
-        for (const ScaleStep& step : steps) {
-            if (step.reset)
-                v = kHalf;
-            v += step.weight * in[step.x];
-            if (step.flush) {
-                v /= kScale;
-                if (q < outColumns)
-                    out[q++] = static_cast<T>(std::min(v, maxValue));
-            }
+        Uint32 i = 0;
+        for (std::size_t q = 0; q < plan.ends.size(); ++q) {
+            Sint32 v = kHalf;
+            for (; i < plan.ends[q]; ++i)
+                v += plan.weight[i] * in[plan.x[i]];
+            out[q] = static_cast<T>(std::min(v / kScale, maxValue));
         }
     };
     if (rows == outRows) {
-        for (std::size_t y = 0; y < outRows; ++y)
-            reduceRow(readRow(), y);
+        for (std::size_t y = 0; y < outRows; ++y) {
+            const T* values = readRow();
+            extend(values);
+            reduceRow(values, y);
+        }
     } else {
-        // DCMTK's fixed-point weights; every product stays within 32 bits as
-        // no weight exceeds kScale.
+        // DCMTK's fixed-point weights. No weight exceeds kScale, so weights
+        // fit T and every sum stays within 32 bits; T x T products let the
+        // compiler use 16-bit multiplies. The min-max runs along.
+        using Wide = std::conditional_t<std::is_signed_v<T>, Sint32, Uint32>;
         const auto scale = static_cast<unsigned long>((static_cast<double>(height) / static_cast<double>(rows)) *
                                                       SCALE_FACTOR);
         std::vector<Sint32> sum(columns, kHalf);
@@ -285,10 +296,17 @@ std::vector<T> ScaledValues(DcmItem& dataset, const PixelGeometry& g, int width,
             while (left < fill) {
                 if (need && next < rows)
                     source = readRow();
-                const auto weight = static_cast<Sint32>(left);
+                const auto weight = static_cast<T>(left);
                 Sint32* total = sum.data();
-                for (std::size_t x = 0; x < columns; ++x)
-                    total[x] += weight * source[x];
+                T lo = low;
+                T hi = high;
+                for (std::size_t x = 0; x < columns; ++x) {
+                    total[x] += static_cast<Sint32>(static_cast<Wide>(weight) * static_cast<Wide>(source[x]));
+                    lo = std::min(lo, source[x]);
+                    hi = std::max(hi, source[x]);
+                }
+                low = lo;
+                high = hi;
                 fill -= left;
                 left = scale;
                 need = true;
@@ -297,13 +315,20 @@ std::vector<T> ScaledValues(DcmItem& dataset, const PixelGeometry& g, int width,
                 source = readRow();
                 need = false;
             }
-            const auto weight = static_cast<Sint32>(fill);
+            const auto weight = static_cast<T>(fill);
             T* out = vertical.data();
             Sint32* total = sum.data();
+            T lo = low;
+            T hi = high;
             for (std::size_t x = 0; x < columns; ++x) {
-                out[x] = static_cast<T>(std::min((total[x] + weight * source[x]) / kScale, maxValue));
+                const auto product = static_cast<Sint32>(static_cast<Wide>(weight) * static_cast<Wide>(source[x]));
+                out[x] = static_cast<T>(std::min((total[x] + product) / kScale, maxValue));
                 total[x] = kHalf;
+                lo = std::min(lo, source[x]);
+                hi = std::max(hi, source[x]);
             }
+            low = lo;
+            high = hi;
             reduceRow(out, y);
             left -= fill;
             if (left == 0) {
@@ -313,8 +338,8 @@ std::vector<T> ScaledValues(DcmItem& dataset, const PixelGeometry& g, int width,
             fill = SCALE_FACTOR;
         }
     }
-    while (next < rows) // the rest only counts for the min-max window
-        readRow();
+    while (next < rows)
+        extend(readRow());
     range = {low, high};
     return scaled;
 }

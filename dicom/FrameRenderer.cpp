@@ -128,7 +128,8 @@ bool DirectThumbnailFits(DcmItem& dataset, E_TransferSyntax xfer, const PixelGeo
             return false;
     Float64 slope = 1;
     Float64 intercept = 0;
-    if ((dataset.tagExists(DCM_RescaleSlope) && (dataset.findAndGetFloat64(DCM_RescaleSlope, slope).bad() || slope != 1)) ||
+    if ((dataset.tagExists(DCM_RescaleSlope) &&
+         (dataset.findAndGetFloat64(DCM_RescaleSlope, slope).bad() || slope != 1)) ||
         (dataset.tagExists(DCM_RescaleIntercept) &&
          (dataset.findAndGetFloat64(DCM_RescaleIntercept, intercept).bad() || intercept != 0)))
         return false;
@@ -146,24 +147,28 @@ bool DirectThumbnailFits(DcmItem& dataset, E_TransferSyntax xfer, const PixelGeo
 }
 
 // DicomImage's horizontal pass (pbmplus interpolation) as a plan, the same
-// for every row: target pixel q is (kHalf + sum of weight[i] x source[x[i]]
-// over i from ends[q - 1] to ends[q]) / SCALE_FACTOR.
+// for every row: target pixel q is (kHalf + sum over k < span of
+// weight[q x span + k] x source[start[q] + k]) / SCALE_FACTOR. Each target
+// pixel takes a run of neighbouring source pixels; runs shorter than `span`
+// are padded with zero weights, so the sums have no dependencies.
 struct HorizontalPlan {
-    std::vector<Uint32> x;
+    std::vector<Uint32> start;
     std::vector<Sint32> weight;
-    std::vector<Uint32> ends;
+    Uint32 span = 0;
 };
 
 HorizontalPlan PlanHorizontal(Uint32 source, Uint32 target)
 {
     const auto scale = static_cast<unsigned long>((static_cast<double>(target) / static_cast<double>(source)) *
                                                   SCALE_FACTOR);
-    HorizontalPlan plan;
-    auto add = [&plan](Uint32 x, unsigned long weight, bool flush) {
-        plan.x.push_back(x);
-        plan.weight.push_back(static_cast<Sint32>(weight));
+    // The steps of DCMTK's loop: (source pixel, weight), a run ending at
+    // each step that completes a target pixel.
+    std::vector<std::pair<Uint32, Sint32>> steps;
+    std::vector<std::size_t> ends;
+    auto add = [&](Uint32 x, unsigned long weight, bool flush) {
+        steps.emplace_back(x, static_cast<Sint32>(weight));
         if (flush)
-            plan.ends.push_back(static_cast<Uint32>(plan.x.size()));
+            ends.push_back(steps.size());
     };
     unsigned long fill = SCALE_FACTOR;
     bool need = false;
@@ -183,8 +188,25 @@ HorizontalPlan PlanHorizontal(Uint32 source, Uint32 target)
     }
     if (!need) // the last pixel fills what is left of the last target pixel
         add(source - 1, fill, true);
-    if (plan.ends.size() > target)
-        plan.ends.resize(target);
+    if (ends.size() > target)
+        ends.resize(target);
+
+    HorizontalPlan plan;
+    std::size_t first = 0;
+    for (std::size_t end : ends) {
+        plan.span = std::max(plan.span, steps[end - 1].first - steps[first].first + 1);
+        first = end;
+    }
+    plan.span = std::min(plan.span, source);
+    plan.weight.assign(ends.size() * plan.span, 0);
+    first = 0;
+    for (std::size_t q = 0; q < ends.size(); ++q) {
+        const Uint32 start = std::min(steps[first].first, source - plan.span);
+        plan.start.push_back(start);
+        for (std::size_t i = first; i < ends[q]; ++i)
+            plan.weight[q * plan.span + (steps[i].first - start)] += steps[i].second;
+        first = ends[q];
+    }
     return plan;
 }
 
@@ -215,8 +237,16 @@ std::vector<T> ScaledValues(DcmItem& dataset, const PixelGeometry& g, int width,
     Uint32 next = 0;
     Uint32 bandStart = 0;
     Uint32 bandRows = 0;
-    T low = std::numeric_limits<T>::max();
-    T high = std::numeric_limits<T>::min();
+    // The min-max is kept as signed 16 bits, unsigned values biased by
+    // 0x8000: vector units compare those directly.
+    auto biased = [](T v) {
+        if constexpr (std::is_signed_v<T>)
+            return static_cast<Sint16>(v);
+        else
+            return static_cast<Sint16>(v ^ 0x8000);
+    };
+    Sint16 low = std::numeric_limits<Sint16>::max();
+    Sint16 high = std::numeric_limits<Sint16>::min();
     auto readRow = [&]() -> const T* {
         if (next >= bandStart + bandRows) {
             bandStart = next;
@@ -240,11 +270,11 @@ std::vector<T> ScaledValues(DcmItem& dataset, const PixelGeometry& g, int width,
     };
     // Rows the vertical pass does not go over count for the min-max window.
     auto extend = [&](const T* values) {
-        T lo = low;
-        T hi = high;
+        Sint16 lo = low;
+        Sint16 hi = high;
         for (std::size_t x = 0; x < columns; ++x) {
-            lo = std::min(lo, values[x]);
-            hi = std::max(hi, values[x]);
+            lo = std::min(lo, biased(values[x]));
+            hi = std::max(hi, biased(values[x]));
         }
         low = lo;
         high = hi;
@@ -266,11 +296,12 @@ std::vector<T> ScaledValues(DcmItem& dataset, const PixelGeometry& g, int width,
             std::copy_n(in, columns, out);
             return;
         }
-        Uint32 i = 0;
-        for (std::size_t q = 0; q < plan.ends.size(); ++q) {
+        const Sint32* weight = plan.weight.data();
+        for (std::size_t q = 0; q < plan.start.size(); ++q, weight += plan.span) {
+            const T* run = in + plan.start[q];
             Sint32 v = kHalf;
-            for (; i < plan.ends[q]; ++i)
-                v += plan.weight[i] * in[plan.x[i]];
+            for (Uint32 k = 0; k < plan.span; ++k)
+                v += weight[k] * run[k];
             out[q] = static_cast<T>(std::min(v / kScale, maxValue));
         }
     };
@@ -298,12 +329,12 @@ std::vector<T> ScaledValues(DcmItem& dataset, const PixelGeometry& g, int width,
                     source = readRow();
                 const auto weight = static_cast<T>(left);
                 Sint32* total = sum.data();
-                T lo = low;
-                T hi = high;
+                Sint16 lo = low;
+                Sint16 hi = high;
                 for (std::size_t x = 0; x < columns; ++x) {
                     total[x] += static_cast<Sint32>(static_cast<Wide>(weight) * static_cast<Wide>(source[x]));
-                    lo = std::min(lo, source[x]);
-                    hi = std::max(hi, source[x]);
+                    lo = std::min(lo, biased(source[x]));
+                    hi = std::max(hi, biased(source[x]));
                 }
                 low = lo;
                 high = hi;
@@ -318,14 +349,14 @@ std::vector<T> ScaledValues(DcmItem& dataset, const PixelGeometry& g, int width,
             const auto weight = static_cast<T>(fill);
             T* out = vertical.data();
             Sint32* total = sum.data();
-            T lo = low;
-            T hi = high;
+            Sint16 lo = low;
+            Sint16 hi = high;
             for (std::size_t x = 0; x < columns; ++x) {
                 const auto product = static_cast<Sint32>(static_cast<Wide>(weight) * static_cast<Wide>(source[x]));
                 out[x] = static_cast<T>(std::min((total[x] + product) / kScale, maxValue));
                 total[x] = kHalf;
-                lo = std::min(lo, source[x]);
-                hi = std::max(hi, source[x]);
+                lo = std::min(lo, biased(source[x]));
+                hi = std::max(hi, biased(source[x]));
             }
             low = lo;
             high = hi;
@@ -340,14 +371,38 @@ std::vector<T> ScaledValues(DcmItem& dataset, const PixelGeometry& g, int width,
     }
     while (next < rows)
         extend(readRow());
-    range = {low, high};
+    const auto unbiased = [](Sint16 v) {
+        return std::is_signed_v<T> ? static_cast<double>(v) : static_cast<double>(static_cast<Uint16>(v) ^ 0x8000);
+    };
+    range = {unbiased(low), unbiased(high)};
     return scaled;
 }
 
-template <typename T>
-std::vector<Sint32> Widen(const std::vector<T>& values)
+// Fills `small` with frame 0 reduced to width x height, stored as the object
+// stores its values, and the attributes DicomImage windows it by. Returns
+// the smallest and largest value of the whole frame.
+template <typename T, typename Raw>
+std::pair<double, double> ReducedFrame(DcmItem& dataset, const PixelGeometry& g, int width, int height,
+                                       DcmDataset& small)
 {
-    return std::vector<Sint32>(values.begin(), values.end());
+    std::pair<double, double> range;
+    const std::vector<T> scaled = ScaledValues<T, Raw>(dataset, g, width, height, range);
+    for (const DcmTagKey& tag : kWindowingTags) {
+        DcmElement* element = nullptr;
+        if (dataset.findAndGetElement(tag, element).good() && element != nullptr)
+            small.insert(static_cast<DcmElement*>(element->clone()));
+    }
+    small.putAndInsertUint16(DCM_Rows, static_cast<Uint16>(height));
+    small.putAndInsertUint16(DCM_Columns, static_cast<Uint16>(width));
+    // Negative values go back to their two's complement, as stored.
+    std::vector<Raw> stored(scaled.size());
+    std::transform(scaled.begin(), scaled.end(), stored.begin(), [](T v) { return static_cast<Raw>(v); });
+    const auto count = static_cast<unsigned long>(stored.size());
+    if constexpr (sizeof(Raw) == 2)
+        small.putAndInsertUint16Array(DCM_PixelData, stored.data(), count);
+    else
+        small.putAndInsertUint8Array(DCM_PixelData, stored.data(), count);
+    return range;
 }
 
 } // namespace
@@ -486,35 +541,15 @@ QImage FrameRenderer::thumbnail(DcmItem& dataset, E_TransferSyntax xfer, WindowM
         return renderer.renderScaled(width, height);
     }
     try {
-        std::pair<double, double> range;
-        const bool isSigned = ReadUS(dataset, DCM_PixelRepresentation) == 1;
-        std::vector<Sint32> scaled;
-        if (isSigned && g.bitsAllocated == 16)
-            scaled = Widen(ScaledValues<Sint16, Uint16>(dataset, g, width, height, range));
-        else if (isSigned)
-            scaled = Widen(ScaledValues<Sint16, Uint8>(dataset, g, width, height, range));
-        else if (g.bitsAllocated == 16)
-            scaled = Widen(ScaledValues<Uint16, Uint16>(dataset, g, width, height, range));
-        else
-            scaled = Widen(ScaledValues<Uint16, Uint8>(dataset, g, width, height, range));
-
-        // The small frame, stored as the object stores its values, windowed by
-        // DicomImage with the object's attributes.
+        // The small frame is windowed by DicomImage as the whole one would be.
         DcmDataset small;
-        for (const DcmTagKey& tag : kWindowingTags) {
-            DcmElement* element = nullptr;
-            if (dataset.findAndGetElement(tag, element).good() && element != nullptr)
-                small.insert(static_cast<DcmElement*>(element->clone()));
-        }
-        small.putAndInsertUint16(DCM_Rows, static_cast<Uint16>(height));
-        small.putAndInsertUint16(DCM_Columns, static_cast<Uint16>(width));
-        if (g.bitsAllocated == 16) {
-            std::vector<Uint16> stored(scaled.begin(), scaled.end());
-            small.putAndInsertUint16Array(DCM_PixelData, stored.data(), static_cast<unsigned long>(stored.size()));
-        } else {
-            std::vector<Uint8> stored(scaled.begin(), scaled.end());
-            small.putAndInsertUint8Array(DCM_PixelData, stored.data(), static_cast<unsigned long>(stored.size()));
-        }
+        const bool isSigned = ReadUS(dataset, DCM_PixelRepresentation) == 1;
+        const bool wide = g.bitsAllocated == 16;
+        const std::pair<double, double> range =
+            isSigned ? (wide ? ReducedFrame<Sint16, Uint16>(dataset, g, width, height, small)
+                             : ReducedFrame<Sint16, Uint8>(dataset, g, width, height, small))
+                     : (wide ? ReducedFrame<Uint16, Uint16>(dataset, g, width, height, small)
+                             : ReducedFrame<Uint16, Uint8>(dataset, g, width, height, small));
         DicomImage image(&small, EXS_LittleEndianExplicit, 0UL, 0UL, 1UL);
         if (image.getStatus() != EIS_Normal)
             throw DicomError(DicomImage::getString(image.getStatus()));

@@ -169,20 +169,24 @@ TEST(Thumbnails, ShortOrCutPixelDataFailAsTheFullDecodeDoes)
         EXPECT_THROW(ds.FrameRendererFor(0)->renderScaled(170, 255), dicom::DicomError);
     }
 
-    // The file cut off inside Pixel Data: it either does not load, or neither
-    // path shows a picture.
+    // The file cut off inside Pixel Data is refused on loading.
     const QString path = Write(dir, row);
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadWrite));
-    ASSERT_TRUE(file.resize(file.size() - 300 * 100 * 2));
-    file.close();
-    IDicomDataSet ds;
-    try {
-        ds.LoadFile(path);
-    } catch (const dicom::DicomError&) {
-        SUCCEED() << "the cut file is refused on loading";
-        return;
+    const qint64 whole = file.size();
+    ASSERT_TRUE(file.resize(whole - 300 * 100 * 2));
+    {
+        IDicomDataSet ds;
+        EXPECT_THROW(ds.LoadFile(path), dicom::DicomError);
     }
+
+    // Cut off after loading, while the pixels are still read from the file:
+    // no picture, an error.
+    ASSERT_TRUE(file.resize(whole));
+    IDicomDataSet ds;
+    ds.LoadFile(path);
+    ASSERT_TRUE(file.resize(whole - 300 * 100 * 2));
+    file.close();
     EXPECT_THROW(ds.RenderThumbnail(170, 255), dicom::DicomError);
     EXPECT_THROW(ds.FrameRendererFor(0)->renderScaled(170, 255), dicom::DicomError);
 }

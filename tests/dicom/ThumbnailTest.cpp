@@ -12,6 +12,7 @@
 #include <dcmtk/dcmdata/dcdeftag.h>
 #include <dcmtk/dcmdata/dcfilefo.h>
 #include <dcmtk/dcmdata/dcuid.h>
+#include <dcmtk/dcmdata/dcxfer.h>
 
 #include <gtest/gtest.h>
 
@@ -133,6 +134,33 @@ TEST(Thumbnails, EqualTheFullDecodeScaledByDicomImage)
                 // not a grey level apart.
                 EXPECT_EQ(dicomtest::MaxDifference(fast, full), 0);
             }
+    }
+}
+
+TEST(Thumbnails, CompressedObjectsAreDecodedAndShowTheSame)
+{
+    const ThumbRow row{"rle", 260, 301, 1, 16, 12, false, "MONOCHROME2", "1500", "900", "", true};
+    QTemporaryDir dir;
+    const QString plain = Write(dir, row);
+    DcmFileFormat file;
+    Fill(*file.getDataset(), row);
+    ASSERT_TRUE(file.getDataset()->chooseRepresentation(EXS_RLELossless, nullptr).good());
+    const QString rle = dir.filePath("rle-compressed.dcm");
+    ASSERT_TRUE(file.saveFile(rle.toLocal8Bit().constData(), EXS_RLELossless).good());
+
+    IDicomDataSet direct;
+    direct.LoadFile(plain);
+    IDicomDataSet compressed;
+    compressed.LoadFile(rle);
+    EXPECT_FALSE(
+        dicom::FrameRenderer::thumbnailReadsDirectly(compressed.Dataset(), compressed.Dataset().getOriginalXfer()));
+    for (const WindowMode mode : {WindowMode::Stored, WindowMode::Automatic}) {
+        direct.SetWindowMode(mode);
+        compressed.SetWindowMode(mode);
+        const QImage decoded = compressed.RenderThumbnail(170, 147);
+        EXPECT_EQ(dicomtest::MaxDifference(decoded, compressed.FrameRendererFor(0)->renderScaled(170, 147)), 0);
+        // The same pixels read directly from the uncompressed copy.
+        EXPECT_EQ(dicomtest::MaxDifference(decoded, direct.RenderThumbnail(170, 147)), 0);
     }
 }
 

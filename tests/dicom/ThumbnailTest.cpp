@@ -4,6 +4,7 @@
 #include "TestObjects.h"
 
 #include "dicom/DicomDataSet.h"
+#include "dicom/DicomSetup.h"
 #include "dicom/FrameRenderer.h"
 
 #include <QFile>
@@ -142,6 +143,7 @@ TEST(Thumbnails, CompressedObjectsAreDecodedAndShowTheSame)
     const ThumbRow row{"rle", 260, 301, 1, 16, 12, false, "MONOCHROME2", "1500", "900", "", true};
     QTemporaryDir dir;
     const QString plain = Write(dir, row);
+    dicom::RegisterCodecs(); // the RLE encoder
     DcmFileFormat file;
     Fill(*file.getDataset(), row);
     ASSERT_TRUE(file.getDataset()->chooseRepresentation(EXS_RLELossless, nullptr).good());

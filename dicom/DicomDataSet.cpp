@@ -359,7 +359,7 @@ dicom::WindowMode IDicomDataSet::WindowModeFromAttributes() const
                                 GetValueByTag(dicom::PackTag(0x0028, 0x1051)));
 }
 
-std::unique_ptr<dicom::FrameRenderer> IDicomDataSet::FrameRendererFor(unsigned frame) const
+void IDicomDataSet::CheckRenderable() const
 {
     if (m_pixelsDropped)
         throw DicomError("The object's pixel data were dropped");
@@ -370,9 +370,21 @@ std::unique_ptr<dicom::FrameRenderer> IDicomDataSet::FrameRendererFor(unsigned f
             throw DicomError("The pixel data (" + std::to_string(bytes) + " bytes) exceed the source's limit of " +
                              std::to_string(m_pixelDataLimit) + " bytes");
     }
+}
+
+std::unique_ptr<dicom::FrameRenderer> IDicomDataSet::FrameRendererFor(unsigned frame) const
+{
+    CheckRenderable();
     auto renderer = std::make_unique<dicom::FrameRenderer>(Dataset(), Dataset().getOriginalXfer(), frame, m_pixelCap);
     renderer->setWindowMode(m_windowMode);
     return renderer;
+}
+
+QImage IDicomDataSet::RenderThumbnail(int width, int height) const
+{
+    CheckRenderable();
+    return dicom::FrameRenderer::thumbnail(Dataset(), Dataset().getOriginalXfer(), m_windowMode, width, height,
+                                           m_pixelCap);
 }
 
 QImage IDicomDataSet::RenderFrame(unsigned frame) const
@@ -398,7 +410,7 @@ void IDicomDataSet::MakeIcon(int width)
         throw DicomError("MakeIcon: the object has no picture");
     // Width `width`, height Rows / (Columns / width), rounded.
     const long height = std::lround(static_cast<double>(rows) * width / static_cast<double>(columns));
-    const QImage icon = FrameRendererFor(0)->renderScaled(width, static_cast<int>(std::max(1L, height)));
+    const QImage icon = RenderThumbnail(width, static_cast<int>(std::max(1L, height)));
     const bool grey = icon.format() == QImage::Format_Grayscale8;
     QByteArray pixels;
     const qsizetype rowBytes = static_cast<qsizetype>(icon.width()) * (grey ? 1 : 3);

@@ -102,6 +102,10 @@ public:
     QImage RenderFrame(unsigned frame) const;
     // The decoder of one frame, for windowing it again and again.
     std::unique_ptr<dicom::FrameRenderer> FrameRendererFor(unsigned frame) const;
+    // Frame 0 windowed with the window mode and scaled to width x height: what
+    // FrameRendererFor(0)->renderScaled gives, without decoding the whole
+    // frame where the object allows.
+    QImage RenderThumbnail(int width, int height) const;
     // Number of Frames, at least 1.
     unsigned FrameCount() const;
 
@@ -124,6 +128,8 @@ private:
     // The syntax the object arrived in (deflated objects are held inflated).
     E_TransferSyntax ArrivalXfer() const;
     DcmItem* IconItem() const;
+    // Raises when the pixels were dropped or exceed the source's limit.
+    void CheckRenderable() const;
 
     std::unique_ptr<DcmFileFormat> m_file;
     std::unique_ptr<QTemporaryFile> m_inflated; // where a deflated object's long values are read from

@@ -66,6 +66,17 @@ public:
     // The same scaled to width x height (an icon).
     QImage renderScaled(int width, int height) const;
 
+    // Frame 0 windowed with `mode` and scaled to width x height: the picture
+    // FrameRenderer + setWindowMode + renderScaled give. Grey uncompressed
+    // frames skip DicomImage's full decode: their stored values are read once
+    // and averaged down with DCMTK's own scaler, and only the small result
+    // goes through DicomImage for windowing. Other objects take the long way.
+    static QImage thumbnail(DcmItem& dataset, E_TransferSyntax xfer, WindowMode mode, int width, int height,
+                            std::uint64_t cap = kDefaultFrameByteCap);
+    // Whether thumbnail() reads the object's stored values directly.
+    static bool thumbnailReadsDirectly(DcmItem& dataset, E_TransferSyntax xfer,
+                                       std::uint64_t cap = kDefaultFrameByteCap);
+
 private:
     static QImage Output(DicomImage& image);
 

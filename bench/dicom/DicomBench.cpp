@@ -2,7 +2,8 @@
 // - a window change on a decoded 3000 x 3000 16-bit frame (the editor's
 //   window drag) against DicomImage::setWindow + getOutputData(8);
 // - 170-pixel thumbnails of 20 objects of 1000 x 1300, 16 bits, read from
-//   files, against DicomImage construct + createScaledImage.
+//   files (IDicomDataSet::RenderThumbnail, which icons are made with),
+//   against DicomImage construct + createScaledImage.
 
 #include "dicom/DicomDataSet.h"
 #include "dicom/FrameRenderer.h"
@@ -108,7 +109,7 @@ void BM_Thumbnails20_Ours(benchmark::State& state)
             IDicomDataSet ds;
             ds.LoadFile(QString::fromStdString(path));
             ds.SetWindowMode(ds.WindowModeFromAttributes());
-            QImage icon = ds.FrameRendererFor(0)->renderScaled(170, 221);
+            QImage icon = ds.RenderThumbnail(170, 221);
             benchmark::DoNotOptimize(icon.constBits());
         }
 }

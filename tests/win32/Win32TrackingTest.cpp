@@ -1,11 +1,11 @@
 // The tracking pass against q7sim.exe: real Win32 windows of another process,
 // read through the Win32 desktop layer.
 
+#include "../app/CaptionRecognition.h"
 #include "../app/Q7SimTracking.h"
 #include "../app/StackingCases.h"
 #include "WineSupport.h"
 
-#include "ocr/core/CaptionOcr.h"
 #include "platform/win32/Win32Desktop.h"
 
 #include <gtest/gtest.h>
@@ -19,27 +19,6 @@ using namespace app::testing;
 using platform::WindowId;
 
 namespace {
-
-// The caption recognition as the floater uses it, without a floater window
-// in the way and without ClearType.
-class Recognition : public CaptionReader, public ocr::FloaterWindow {
-public:
-    explicit Recognition(platform::Desktop& desktop) : ocr_(desktop, *this, [] { return false; }) {}
-    void ReadCaptionBar(platform::Desktop&, WindowId w, TrackingState& s) override
-    {
-        ocr_.ReadCaptionBar(w, {s.candidates, s.OCRFoundPersonnr, s.fontsmoothingon});
-    }
-    void ReadAppointmentCaption(platform::Desktop&, WindowId w, TrackingState& s) override
-    {
-        ocr_.ReadAppointmentCaption(w, {s.candidates, s.OCRFoundPersonnr, s.fontsmoothingon});
-    }
-    std::optional<platform::Rect> floaterBounds() override { return std::nullopt; }
-    void moveFloaterTop(int) override {}
-    void processMessages() override {}
-
-private:
-    ocr::CaptionOcr ocr_;
-};
 
 const std::string A = "19121212-1212";
 const std::string B = "19340506-7897"; // read from the screen too: check digit right

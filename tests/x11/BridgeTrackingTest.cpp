@@ -2,9 +2,9 @@
 // the Wine session's desktop, through q7bridge.exe, as the floater sees them.
 // Needs Wine, the Windows build (q7sim.exe, q7bridge.exe) and the tests' display.
 
+#include "../app/CaptionRecognition.h"
 #include "../app/Q7SimTracking.h"
 
-#include "ocr/core/CaptionOcr.h"
 #include "platform/bridge/BridgeDesktop.h"
 #include "platform/bridge/CompositeDesktop.h"
 #include "platform/x11/X11Desktop.h"
@@ -27,27 +27,6 @@ namespace {
 
 const std::string A = "19121212-1212";
 const std::string B = "19340506-7897";
-
-// The caption recognition as the floater uses it, without a floater window
-// in the way and without ClearType.
-class Recognition : public CaptionReader, public ocr::FloaterWindow {
-public:
-    explicit Recognition(platform::Desktop& desktop) : ocr_(desktop, *this, [] { return false; }) {}
-    void ReadCaptionBar(platform::Desktop&, WindowId w, TrackingState& s) override
-    {
-        ocr_.ReadCaptionBar(w, {s.candidates, s.OCRFoundPersonnr, s.fontsmoothingon});
-    }
-    void ReadAppointmentCaption(platform::Desktop&, WindowId w, TrackingState& s) override
-    {
-        ocr_.ReadAppointmentCaption(w, {s.candidates, s.OCRFoundPersonnr, s.fontsmoothingon});
-    }
-    std::optional<platform::Rect> floaterBounds() override { return std::nullopt; }
-    void moveFloaterTop(int) override {}
-    void processMessages() override {}
-
-private:
-    ocr::CaptionOcr ocr_;
-};
 
 bool isFile(const std::string& path)
 {

@@ -34,6 +34,16 @@ std::uint64_t ReadUS(DcmItem& dataset, const DcmTagKey& tag)
     return value;
 }
 
+// The object's pixel data, or none when it is missing or an element of that
+// tag that is no pixel data (a damaged file can hold one).
+DcmPixelData* PixelDataOf(DcmItem& dataset)
+{
+    DcmElement* element = nullptr;
+    if (dataset.findAndGetElement(DCM_PixelData, element).bad())
+        return nullptr;
+    return dynamic_cast<DcmPixelData*>(element);
+}
+
 std::string Describe(const PixelGeometry& g)
 {
     return std::to_string(g.columns) + " x " + std::to_string(g.rows) + ", " + std::to_string(g.samples) +
@@ -138,11 +148,12 @@ bool DirectThumbnailFits(DcmItem& dataset, E_TransferSyntax xfer, const PixelGeo
         if (element != nullptr && element->getGTag() >= 0x6000 && element->getGTag() <= 0x60FF)
             return false;
     }
-    DcmElement* element = nullptr;
-    dataset.findAndGetElement(DCM_PixelData, element);
+    DcmPixelData* pixelData = PixelDataOf(dataset);
+    if (pixelData == nullptr)
+        return false; // the full decode says why
     E_TransferSyntax current = EXS_Unknown;
     const DcmRepresentationParameter* param = nullptr;
-    static_cast<DcmPixelData*>(element)->getCurrentRepresentationKey(current, param);
+    pixelData->getCurrentRepresentationKey(current, param);
     return !DcmXfer(current).isEncapsulated() && g.rows * g.columns * g.bitsAllocated / 8 <= 0xFFFFFFFFu;
 }
 
@@ -437,10 +448,9 @@ PixelGeometry CheckPixelGeometry(DcmItem& dataset, std::uint64_t cap)
     if (pixels * 4 > cap)
         throw DicomError("The image is too large: " + Describe(g));
 
-    DcmElement* element = nullptr;
-    if (dataset.findAndGetElement(DCM_PixelData, element).bad() || element == nullptr)
+    DcmPixelData* pixelData = PixelDataOf(dataset);
+    if (pixelData == nullptr)
         throw DicomError("The object has no pixel data");
-    auto* pixelData = static_cast<DcmPixelData*>(element);
     E_TransferSyntax xfer = EXS_Unknown;
     const DcmRepresentationParameter* param = nullptr;
     pixelData->getCurrentRepresentationKey(xfer, param);

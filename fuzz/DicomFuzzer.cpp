@@ -1,6 +1,6 @@
 // libFuzzer target: a DICOM object read from a file, as the program reads
-// them, its values and its first and last frames rendered as the image data
-// renders them. Errors are expected; crashes, hangs and huge allocations are
+// them, its values, its first and last frames rendered as the image data
+// renders them, and its thumbnail (read straight from the file where it can). Errors are expected; crashes, hangs and huge allocations are
 // not.
 
 #include "dicom/DicomDataSet.h"
@@ -37,6 +37,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             (void)ds.RenderFrame(frame);
         } catch (const dicom::DicomError&) {
         }
+    }
+    try {
+        (void)ds.RenderThumbnail(170, 221);
+    } catch (const dicom::DicomError&) {
     }
     return 0;
 }

@@ -201,6 +201,11 @@ TEST(HostileObjects, FuzzerFindingsStayHarmless)
         } catch (const dicom::DicomError& e) {
             EXPECT_STRNE(e.what(), "");
         }
+        try {
+            EXPECT_FALSE(ds.RenderThumbnail(170, 221).isNull());
+        } catch (const dicom::DicomError& e) {
+            EXPECT_STRNE(e.what(), "");
+        }
     }
 }
 

@@ -3,6 +3,7 @@
 // starting it as orvana.exe; and its message line when the bridge cannot
 // start.
 
+#include "WineSession.h"
 #include "app/floater/OrvanaCommands.h"
 #include "platform/bridge/BridgeDesktop.h"
 #include "tests/app/floater/FloaterSite.h"
@@ -27,37 +28,22 @@ using platform::WindowId;
 
 namespace {
 
-std::string win32Build()
-{
-    const char* dir = std::getenv("TQ7_WIN32_BUILD_DIR");
-    return dir && *dir ? dir : TQ7_WIN32_BUILD;
-}
-
-std::string wineLauncher()
-{
-    return std::string(TQ7_SOURCE_DIR) + "/scripts/wine-run.sh";
-}
-
 class BridgeFloater : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (qEnvironmentVariable("TQ7_TEST_DISPLAY").isEmpty())
-            GTEST_SKIP() << "TQ7_TEST_DISPLAY is not set";
-        const char* wine = std::getenv("TQ7_WINE");
-        if (!std::filesystem::is_regular_file(wine && *wine ? wine : "/usr/lib/wine/wine64"))
-            GTEST_SKIP() << "Wine is not installed";
-        q7simExe = win32Build() + "/tools/q7sim/q7sim.exe";
-        bridgeExe = win32Build() + "/tools/q7bridge/q7bridge.exe";
-        if (!std::filesystem::is_regular_file(q7simExe) || !std::filesystem::is_regular_file(bridgeExe))
-            GTEST_SKIP() << "the Windows build (" << win32Build() << ") has no q7sim.exe or q7bridge.exe";
+        if (const std::string why = wine_session::whyNot({"tools/q7sim/q7sim.exe", "tools/q7bridge/q7bridge.exe"});
+            !why.empty())
+            GTEST_SKIP() << why;
+        q7simExe = wine_session::program("tools/q7sim/q7sim.exe");
+        bridgeExe = wine_session::program("tools/q7bridge/q7bridge.exe");
         ASSERT_TRUE(site.ok());
         ASSERT_TRUE(site.makeDemoSite());
         q7Title = "Q7 wine " + std::to_string(getpid()) + "-" +
                   ::testing::UnitTest::GetInstance()->current_test_info()->name();
         site.writeSetting("Q7-Floater", "Q7WindowTitle", q7Title);
         site.writeSetting("Wine", "Bridge", "1");
-        site.writeSetting("Wine", "Launcher", wineLauncher());
+        site.writeSetting("Wine", "Launcher", wine_session::launcher());
     }
 
     void TearDown() override
@@ -82,7 +68,7 @@ protected:
 TEST_F(BridgeFloater, FollowsQ7UnderWineByItsControls)
 {
     site.writeSetting("Wine", "BridgeProgram", bridgeExe);
-    sim = std::make_unique<q7sim::Q7SimProcess>(std::vector<std::string>{wineLauncher(), q7simExe});
+    sim = std::make_unique<q7sim::Q7SimProcess>(std::vector<std::string>{wine_session::launcher(), q7simExe});
     ASSERT_TRUE(sim->running());
     sim->send("q7 " + q7Title + "\n"
               "child doc mdi ThunderRT6FormDC Journal\n"
@@ -126,9 +112,9 @@ protected:
         BridgeFloater::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        orvanasimExe = win32Build() + "/tools/orvanasim/orvanasim.exe";
-        if (!std::filesystem::is_regular_file(orvanasimExe))
-            GTEST_SKIP() << "the Windows build has no orvanasim.exe";
+        if (const std::string why = wine_session::whyNot({"tools/orvanasim/orvanasim.exe"}); !why.empty())
+            GTEST_SKIP() << why;
+        orvanasimExe = wine_session::program("tools/orvanasim/orvanasim.exe");
         patient = floater_test::pickPatient(site.path("site/journal.sqlite"));
         ASSERT_FALSE(patient.personnr.isEmpty());
         site.writeSetting("Wine", "BridgeProgram", bridgeExe);
@@ -139,7 +125,7 @@ protected:
             site.writeSetting("Q7-Floater", key, "no dialog " + tag);
         QDir().mkpath(site.path("orvana"));
         site.writeSetting("Q7FloaterOrvana", "OrvanaDirectory", site.path("orvana").toStdString());
-        sim = std::make_unique<q7sim::Q7SimProcess>(std::vector<std::string>{wineLauncher(), q7simExe});
+        sim = std::make_unique<q7sim::Q7SimProcess>(std::vector<std::string>{wine_session::launcher(), q7simExe});
         ASSERT_TRUE(sim->running());
         ASSERT_TRUE(sim->send("q7 " + q7Title + "\nchild doc mdi Q7Doc Patient\nchild pnr doc Edit " +
                               patient.personnr.toStdString()));
@@ -152,7 +138,7 @@ protected:
             orvana->kill();
         // An Orvana the floater started runs on in the session: closed there.
         platform::BridgeSettings settings;
-        settings.command = {wineLauncher(), bridgeExe};
+        settings.command = {wine_session::launcher(), bridgeExe};
         platform::BridgeDesktop session(settings);
         if (!bridgeExe.empty() && session.waitUntilReady(60s))
             for (int i = 0; i < 50; ++i) {
@@ -185,7 +171,7 @@ TEST_F(BridgeFloaterOrvana, GoToOrvanaAndATileDoubleClickReachOrvanaUnderWine)
 {
     const QString log = site.path("orvana.log");
     orvana = q7sim::ChildProcess::start(
-        wineLauncher(), {orvanasimExe, "--log", platform::wineProgramPath(log.toStdString())});
+        wine_session::launcher(), {orvanasimExe, "--log", platform::wineProgramPath(log.toStdString())});
     ASSERT_TRUE(orvana);
     ASSERT_TRUE(floater_test::waitForFileText(log, "start", 60000));
     ASSERT_TRUE(site.startFloater());

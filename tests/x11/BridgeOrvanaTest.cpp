@@ -2,6 +2,7 @@
 // through the desktop bridge: the session's registered messages and atoms,
 // and orvana.exe started in the session when Orvana does not run.
 
+#include "WineSession.h"
 #include "app/floater/FloaterMessages.h"
 #include "app/floater/OrvanaCommands.h"
 #include "platform/bridge/BridgeDesktop.h"
@@ -23,17 +24,6 @@ using platform::WindowId;
 
 namespace {
 
-std::string win32Build()
-{
-    const char* dir = std::getenv("TQ7_WIN32_BUILD_DIR");
-    return dir && *dir ? dir : TQ7_WIN32_BUILD;
-}
-
-std::string wineLauncher()
-{
-    return std::string(TQ7_SOURCE_DIR) + "/scripts/wine-run.sh";
-}
-
 std::vector<std::string> lines(const std::string& path)
 {
     std::ifstream in(path);
@@ -47,24 +37,20 @@ class BridgeOrvana : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        const char* display = std::getenv("TQ7_TEST_DISPLAY");
-        if (!display || !*display)
-            GTEST_SKIP() << "TQ7_TEST_DISPLAY is not set";
-        const char* wine = std::getenv("TQ7_WINE");
-        if (!std::filesystem::is_regular_file(wine && *wine ? wine : "/usr/lib/wine/wine64"))
-            GTEST_SKIP() << "Wine is not installed";
-        orvanasim = win32Build() + "/tools/orvanasim/orvanasim.exe";
-        const std::string bridgeExe = win32Build() + "/tools/q7bridge/q7bridge.exe";
-        if (!std::filesystem::is_regular_file(orvanasim) || !std::filesystem::is_regular_file(bridgeExe))
-            GTEST_SKIP() << "the Windows build (" << win32Build() << ") has no orvanasim.exe or q7bridge.exe";
+        if (const std::string why =
+                wine_session::whyNot({"tools/orvanasim/orvanasim.exe", "tools/q7bridge/q7bridge.exe"});
+            !why.empty())
+            GTEST_SKIP() << why;
+        orvanasim = wine_session::program("tools/orvanasim/orvanasim.exe");
+        const std::string bridgeExe = wine_session::program("tools/q7bridge/q7bridge.exe");
         char pattern[] = "/tmp/tq7-orvana.XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
         dir = pattern;
 
-        x11 = std::make_unique<platform::X11Desktop>(display);
+        x11 = std::make_unique<platform::X11Desktop>(std::getenv("TQ7_TEST_DISPLAY"));
         ASSERT_TRUE(x11->ok());
         platform::BridgeSettings settings;
-        settings.command = {wineLauncher(), bridgeExe};
+        settings.command = {wine_session::launcher(), bridgeExe};
         bridge = std::make_unique<platform::BridgeDesktop>(settings);
         desktop = std::make_unique<platform::CompositeDesktop>(*x11, *bridge);
         ASSERT_TRUE(bridge->waitUntilReady(120s)) << bridge->problem();
@@ -107,7 +93,7 @@ protected:
 TEST_F(BridgeOrvana, CommandsReachOrvanaInTheSessionWithTheirParametersAndAtomTexts)
 {
     const std::string log = dir + "/orvana.log";
-    orvana = q7sim::ChildProcess::start(wineLauncher(), {orvanasim, "--log", platform::wineProgramPath(log)});
+    orvana = q7sim::ChildProcess::start(wine_session::launcher(), {orvanasim, "--log", platform::wineProgramPath(log)});
     ASSERT_TRUE(orvana);
     const WindowId form = waitForWindow(kOrvanaMainFormClass, std::nullopt);
     ASSERT_NE(form, 0u);

@@ -2,6 +2,7 @@
 // the Wine session's desktop, through q7bridge.exe, as the floater sees them.
 // Needs Wine, the Windows build (q7sim.exe, q7bridge.exe) and the tests' display.
 
+#include "WineSession.h"
 #include "../app/CaptionRecognition.h"
 #include "../app/Q7SimTracking.h"
 
@@ -14,7 +15,6 @@
 #include <csignal>
 #include <cstdlib>
 #include <memory>
-#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 
@@ -28,47 +28,25 @@ namespace {
 const std::string A = "19121212-1212";
 const std::string B = "19340506-7897";
 
-bool isFile(const std::string& path)
-{
-    struct stat st {};
-    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
-std::string win32Build()
-{
-    const char* dir = std::getenv("TQ7_WIN32_BUILD_DIR");
-    return dir && *dir ? dir : TQ7_WIN32_BUILD;
-}
-
-std::string wineLauncher()
-{
-    return std::string(TQ7_SOURCE_DIR) + "/scripts/wine-run.sh";
-}
-
 class BridgeTracking : public ::testing::Test, protected Q7SimTracking {
 protected:
     void SetUp() override
     {
-        const char* display = std::getenv("TQ7_TEST_DISPLAY");
-        if (!display || !*display)
-            GTEST_SKIP() << "TQ7_TEST_DISPLAY is not set";
-        const char* wine = std::getenv("TQ7_WINE");
-        if (!isFile(wine && *wine ? wine : "/usr/lib/wine/wine64"))
-            GTEST_SKIP() << "Wine is not installed";
-        const std::string sim = win32Build() + "/tools/q7sim/q7sim.exe";
-        const std::string bridgeExe = win32Build() + "/tools/q7bridge/q7bridge.exe";
-        if (!isFile(sim) || !isFile(bridgeExe))
-            GTEST_SKIP() << "the Windows build (" << win32Build() << ") has no q7sim.exe or q7bridge.exe";
+        if (const std::string why = wine_session::whyNot({"tools/q7sim/q7sim.exe", "tools/q7bridge/q7bridge.exe"});
+            !why.empty())
+            GTEST_SKIP() << why;
+        const std::string sim = wine_session::program("tools/q7sim/q7sim.exe");
+        const std::string bridgeExe = wine_session::program("tools/q7bridge/q7bridge.exe");
 
-        x11 = std::make_unique<platform::X11Desktop>(display);
+        x11 = std::make_unique<platform::X11Desktop>(std::getenv("TQ7_TEST_DISPLAY"));
         ASSERT_TRUE(x11->ok());
         platform::BridgeSettings settings;
-        settings.command = {wineLauncher(), bridgeExe};
+        settings.command = {wine_session::launcher(), bridgeExe};
         settings.restartDelay = 100ms;
         bridge = std::make_unique<platform::BridgeDesktop>(settings);
         desktop = std::make_unique<platform::CompositeDesktop>(*x11, *bridge);
 
-        this->sim = std::make_unique<q7sim::Q7SimProcess>(std::vector<std::string>{wineLauncher(), sim});
+        this->sim = std::make_unique<q7sim::Q7SimProcess>(std::vector<std::string>{wine_session::launcher(), sim});
         ASSERT_TRUE(this->sim->running());
         useTitlesOf("bridge-" + std::to_string(getpid()) + "-" +
                     ::testing::UnitTest::GetInstance()->current_test_info()->name());

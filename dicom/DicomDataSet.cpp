@@ -1,5 +1,6 @@
 #include "dicom/DicomDataSet.h"
 
+#include "dicom/DicomFileFacts.h"
 #include "dicom/DicomSetup.h"
 #include "dicom/Jpeg2000Codec.h"
 #include "dicom/TextValues.h"
@@ -46,16 +47,6 @@ void Check(const OFCondition& condition, const char* what)
 // each declared length against the size of the file it reads, but inside a
 // deflated stream it cannot, and allocates whatever a broken length claims.
 constexpr qint64 kInflatedCap = qint64{2} << 30;
-
-bool IsDeflated(const QString& path)
-{
-    DcmMetaInfo meta;
-    if (meta.loadFile(OFFilename(QFile::encodeName(path).constData())).bad())
-        return false;
-    OFString syntax;
-    meta.findAndGetOFString(DCM_TransferSyntaxUID, syntax);
-    return syntax == UID_DeflatedExplicitVRLittleEndianTransferSyntax;
-}
 
 QTemporaryDir& PrivateDir()
 {
@@ -128,7 +119,7 @@ void IDicomDataSet::LoadFile(const QString& path)
     std::unique_ptr<QTemporaryFile> inflated;
     E_TransferSyntax arrival = EXS_Unknown;
     try {
-        if (IsDeflated(path)) {
+        if (dicom::IsDeflatedFile(path)) {
             // Read as a plain file, whose long values stay on disk until used,
             // so the inflated file lives as long as the data set.
             inflated = std::make_unique<QTemporaryFile>(PrivateDir().filePath(QStringLiteral("inflated-XXXXXX")));

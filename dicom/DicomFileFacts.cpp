@@ -29,16 +29,6 @@ QString Text(DcmItem& item, const DcmTagKey& tag)
 // scan needs come long before the pixel data.
 constexpr qsizetype kInflatedHeaderCap = 64 * 1024;
 
-bool IsDeflated(const QString& path)
-{
-    DcmMetaInfo meta;
-    if (meta.loadFile(OFFilename(QFile::encodeName(path).constData())).bad())
-        return false;
-    OFString syntax;
-    meta.findAndGetOFString(DCM_TransferSyntaxUID, syntax);
-    return syntax == UID_DeflatedExplicitVRLittleEndianTransferSyntax;
-}
-
 // The first bytes of a deflated file's data set, inflated: after the
 // preamble, "DICM" and the meta group, whose length its first element
 // gives. Empty when the file is not laid out so.
@@ -103,7 +93,7 @@ DicomFileFacts ReadDicomFileFacts(const QString& path)
     DcmFileFormat file;
     bool capped = false;
     // Stops before the pixel data; long values stay on disk.
-    const OFCondition cond = IsDeflated(path)
+    const OFCondition cond = IsDeflatedFile(path)
                                  ? LoadDeflatedHeader(path, file, capped)
                                  : file.loadFileUntilTag(OFFilename(QFile::encodeName(path).constData()), EXS_Unknown,
                                                          EGL_noChange, 256, ERM_autoDetect, DCM_PixelData);
@@ -115,6 +105,16 @@ DicomFileFacts ReadDicomFileFacts(const QString& path)
     facts.patientId = Text(dataset, DCM_PatientID);
     facts.modality = Text(dataset, DCM_Modality);
     return facts;
+}
+
+bool IsDeflatedFile(const QString& path)
+{
+    DcmMetaInfo meta;
+    if (meta.loadFile(OFFilename(QFile::encodeName(path).constData())).bad())
+        return false;
+    OFString syntax;
+    meta.findAndGetOFString(DCM_TransferSyntaxUID, syntax);
+    return syntax == UID_DeflatedExplicitVRLittleEndianTransferSyntax;
 }
 
 } // namespace dicom

@@ -23,4 +23,7 @@ struct DicomFileFacts {
 // dicom is false when it is no DICOM file.
 DicomFileFacts ReadDicomFileFacts(const QString& path);
 
+// True when the file's meta header names the deflated transfer syntax.
+bool IsDeflatedFile(const QString& path);
+
 } // namespace dicom

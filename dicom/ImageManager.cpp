@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <type_traits>
 
 namespace dicom {
 
@@ -398,35 +399,29 @@ void SetUpDicomSources(ImageMultiHandler& set, QSqlDatabase journal, const Dicom
                 out.push_back(query.record());
             return out;
         };
-        if (!options.readOnlyDicomDir) {
-            for (const QSqlRecord& row : rows("DICOMSERVERS")) {
+        // Each row updates its source in place, or makes one unless switched off.
+        const auto setUp = [&](auto handlerType, const char* table, images::HandlerTable kind, auto fill) {
+            using Handler = typename decltype(handlerType)::type;
+            for (const QSqlRecord& row : rows(table)) {
                 current = Text(row, "SERVERNAMN").value_or(QString());
-                DicomHandler* h = Existing<DicomHandler>(set, current, Integer(row, "LOPNR", 0));
+                Handler* h = Existing<Handler>(set, current, Integer(row, "LOPNR", 0));
                 if (!h) {
-                    if (RowSwitchedOff(row, images::HandlerTable::DicomServers))
+                    if (RowSwitchedOff(row, kind))
                         continue;
-                    auto made = std::make_unique<DicomHandler>(filter);
+                    auto made = std::make_unique<Handler>(filter);
                     h = made.get();
                     set.m_handlers.push_back(std::move(made));
                 }
-                images::FillHandlerSettings(*h, row, images::HandlerTable::DicomServers, journal);
-                FillServer(*h, row, options, session);
+                images::FillHandlerSettings(*h, row, kind, journal);
+                fill(*h, row);
             }
-        }
+        };
+        if (!options.readOnlyDicomDir)
+            setUp(std::type_identity<DicomHandler>{}, "DICOMSERVERS", images::HandlerTable::DicomServers,
+                  [&](DicomHandler& h, const QSqlRecord& row) { FillServer(h, row, options, session); });
         current.clear();
-        for (const QSqlRecord& row : rows("DICOMDIRS")) {
-            current = Text(row, "SERVERNAMN").value_or(QString());
-            DicomDirHandler* h = Existing<DicomDirHandler>(set, current, Integer(row, "LOPNR", 0));
-            if (!h) {
-                if (RowSwitchedOff(row, images::HandlerTable::DicomDirs))
-                    continue;
-                auto made = std::make_unique<DicomDirHandler>(filter);
-                h = made.get();
-                set.m_handlers.push_back(std::move(made));
-            }
-            images::FillHandlerSettings(*h, row, images::HandlerTable::DicomDirs, journal);
-            FillFolder(*h, row);
-        }
+        setUp(std::type_identity<DicomDirHandler>{}, "DICOMDIRS", images::HandlerTable::DicomDirs,
+              [](DicomDirHandler& h, const QSqlRecord& row) { FillFolder(h, row); });
     } catch (const std::exception& e) {
         toolkit::ShowError(toolkit::Translate(QStringLiteral("An error occurred while connecting to DICOM-server ")) +
                            current + "!" + "\r\r" + QString::fromUtf8(e.what()));

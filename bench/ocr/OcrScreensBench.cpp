@@ -45,12 +45,15 @@ using ocrbench::StillFloater;
 using ocrbench::threadSeconds;
 
 constexpr int kBarWidth = 420;
+// Where the widest strip the reader tries begins.
+constexpr int kWideLeft = kBarWidth - 4 - ocr::kCaptionWideStripWidth;
 
 struct Strip {
     std::string truth; // YYYYMMDD-NNNN; empty for a strip without a number
     std::string shown; // what the bar shows
     std::string kind;  // for negatives
-    bool fits = true;  // its ink lies inside the offset-0 strip (but a fringe)
+    bool fits = true;  // its ink lies inside the wide offset-0 strip and left of its
+                       // right band (but a fringe)
     ocr::CaptionStyle style;
     ocr::Image bar;
 };
@@ -71,7 +74,7 @@ struct Outcome {
     std::optional<std::string> today, ours;
     std::string tesseract;
     int margin = 0; // the guarded read's smallest glyph margin
-    std::string refusal; // why each cleaning refused the number's strip
+    std::string refusal; // why the reader refused the number's strip
 };
 
 // Today's read: exact-colour cleaning, plain number rules, the first offset
@@ -136,7 +139,9 @@ void saveStrips(const std::vector<Strip>& strips, int height, const QDir& dir)
     std::ofstream truth(dir.filePath("truth.txt").toStdString());
     for (std::size_t i = 0; i < strips.size(); ++i) {
         const QString png = dir.filePath(QString("strip%1.png").arg(i));
-        ocr::ToQImage(strips[i].bar).copy(kBarWidth - 154, 0, 150, height).save(png);
+        ocr::ToQImage(strips[i].bar)
+            .copy(kWideLeft, 0, ocr::kCaptionWideStripWidth, height)
+            .save(png);
         list << png.toStdString() << "\n";
         truth << png.toStdString() << "\t" << strips[i].truth << "\n";
     }
@@ -230,13 +235,17 @@ int main(int argc, char** argv)
                         s.style = styleOf(font, size, raster, theme, phase());
                         if (!renderer.Render(s.shown, s.style, kBarWidth, height, s.bar))
                             continue;
-                        // Wide fonts push the first digit out of the strip; a
-                        // smoothing fringe of a column or two is no loss.
+                        // Wide fonts push the first digit out of even the wide
+                        // strip, or the last one deep into the strip's
+                        // painted-out right edge; a smoothing fringe of a
+                        // column or two is no loss.
                         ocr::Image empty;
                         renderer.Render("", s.style, kBarWidth, height, empty);
+                        const int cutFrom = kBarWidth - 4 - ocr::kRightBand + ocr::kMaxCutColumns;
                         for (int y = 0; y < height; ++y)
-                            for (int x = 0; x < kBarWidth - 154 - 2; ++x)
-                                s.fits = s.fits && s.bar.pixel(x, y) == empty.pixel(x, y);
+                            for (int x = 0; x < kBarWidth; ++x)
+                                if (x < kWideLeft - 2 || x >= cutFrom)
+                                    s.fits = s.fits && s.bar.pixel(x, y) == empty.pixel(x, y);
                         strips.push_back(std::move(s));
                     }
     const std::size_t positives = strips.size();
@@ -321,18 +330,21 @@ int main(int argc, char** argv)
             outcomes[i].ours = candidates.front();
         outcomes[i].margin = reader.LastReading().margin;
         if (!outcomes[i].ours && i < positives) {
-            // Why the strip the number stands in was refused, by either cleaning.
-            const ocr::Image strip = ocr::CopyRect(capture, kBarWidth - 154, 0,
-                                                   ocr::kCaptionStripWidth, height);
+            // Why the strip the number stands in was refused: the offset-0
+            // strip, or the wide one when the reader would go on to it.
             const int net = clearType ? ocr::kCaptionClearType : ocr::kCaption;
-            todayHost.LoadDCRFile(net);
-            const auto exact = todayHost.ReadNumber(
-                ocr::CleanStrip(strip, ocr::StripKind::CaptionBar, clearType), today);
-            todayHost.LoadDCRFile(net);
-            const auto threshold = todayHost.ReadNumber(
-                ocr::ThresholdClean(strip, ocr::StripKind::CaptionBar), today);
-            outcomes[i].refusal = std::string(ocr::VerdictText(exact.verdict)) + " / " +
-                                  ocr::VerdictText(threshold.verdict);
+            auto readAt = [&](int width) {
+                const ocr::Image strip =
+                    ocr::CopyRect(capture, kBarWidth - 4 - width, 0, width, height);
+                return todayHost.ReadCapture(strip, ocr::StripKind::CaptionBar, clearType, net,
+                                             today);
+            };
+            ocr::StripReading reading = readAt(ocr::kCaptionStripWidth);
+            if (reading.inkAtLeft)
+                reading = readAt(ocr::kCaptionWideStripWidth);
+            outcomes[i].refusal = ocr::VerdictText(reading.verdict);
+            if (!reading.text.empty())
+                outcomes[i].refusal += " (" + reading.text + ")";
         }
         desktop.remove(w);
     }
@@ -387,8 +399,8 @@ int main(int argc, char** argv)
     std::map<std::string, int> reasons;
     for (std::size_t i = 0; i < positives; ++i)
         if (!outcomes[i].ours)
-            ++reasons[outcomes[i].refusal];
-    std::printf("strips with a number the guarded read refused (exact-colour / threshold cleaning):\n");
+            ++reasons[outcomes[i].refusal.substr(0, outcomes[i].refusal.find(" ("))];
+    std::printf("strips with a number the guarded read refused, by reason:\n");
     for (const auto& [reason, count] : reasons)
         std::printf("  %-40s %d\n", reason.c_str(), count);
     for (std::size_t i = 0; listRefused && i < positives; ++i)

@@ -8,6 +8,19 @@
 
 namespace ocr {
 
+namespace {
+
+// The band cuts only the last glyph, the check digit: a misread there is a
+// single wrong digit, which the check always catches. Numbers the check does
+// not cover must not be read from a cut glyph.
+bool CheckDigitGuards(const std::string& text)
+{
+    return text.size() == toolkit::kRecognisedNumberLength && text[8] != 'A' &&
+           !toolkit::IsSpecialQ7Number(text);
+}
+
+} // namespace
+
 TFrmOCR::TFrmOCR() : TFrmOCR(StoredNetworksContainer()) {}
 
 TFrmOCR::TFrmOCR(std::span<const std::uint8_t> container)
@@ -46,27 +59,37 @@ StripReading TFrmOCR::ReadCapture(const Image& strip, StripKind kind, bool clear
     const auto hyphen = HyphenArea(kind, strip.width());
     // Loaded once for all cleanings: reading a strip leaves the network as it was.
     LoadDCRFile(n);
-    auto read = [&](const Image& clean, bool separator) {
+    auto read = [&](const Image& clean, const CleaningFacts& facts) {
         StripReading reading = ReadNumber(clean, today);
-        if (reading.accepted() &&
-            (!separator || (hyphen && !GlyphsAroundHyphen(DCR, hyphen->left, hyphen->right)))) {
+        if (!reading.accepted())
+            return reading;
+        if (!facts.separator || (hyphen && !GlyphsAroundHyphen(DCR, hyphen->left, hyphen->right)))
             reading.verdict = StripVerdict::NoHyphen;
-            reading.number.clear();
-        }
+        else if (facts.cutAtRight && !CheckDigitGuards(reading.text))
+            reading.verdict = StripVerdict::GlyphCut;
+        else
+            return reading;
+        reading.number.clear();
         return reading;
     };
     // Each cleaning goes wrong in its own way: a number one cleaning reads is
     // refused when another reads a different one. Two that agree settle it;
     // a number only one cleaning reads needs every other one tried.
-    bool separator = true;
-    Image clean = CleanStrip(strip, kind, clearType, &separator);
-    const StripReading first = read(clean, separator);
+    CleaningFacts facts;
+    Image clean = CleanStrip(strip, kind, clearType, &facts);
+    const StripReading first = read(clean, facts);
     std::optional<StripReading> candidate;
     if (first.accepted())
         candidate = first;
+    bool inkAtLeft = false;
+    auto verdict = [&](StripReading reading) {
+        reading.inkAtLeft = inkAtLeft;
+        return reading;
+    };
     for (int level = 0; level < kThresholdLevels; ++level) {
-        clean = ThresholdClean(strip, kind, level, &separator);
-        StripReading next = read(clean, separator);
+        clean = ThresholdClean(strip, kind, level, &facts);
+        inkAtLeft = inkAtLeft || facts.inkAtLeft;
+        StripReading next = read(clean, facts);
         if (!next.accepted())
             continue;
         if (!candidate) {
@@ -74,12 +97,12 @@ StripReading TFrmOCR::ReadCapture(const Image& strip, StripKind kind, bool clear
         } else if (next.number != candidate->number) {
             next.verdict = StripVerdict::CleaningsDisagree;
             next.number.clear();
-            return next;
+            return verdict(next);
         } else {
-            return *candidate;
+            return verdict(*candidate);
         }
     }
-    return candidate ? *candidate : first;
+    return verdict(candidate ? *candidate : first);
 }
 
 Image CopyRect(const platform::Capture& capture, int left, int top, int width, int height)
@@ -149,16 +172,25 @@ void CaptionOcr::ReadCaptionBar(platform::WindowId window, OcrFindings findings)
     for (int b : kCaptionOffsets) {
         if (!rect)
             break;
-        moveFloaterOutOf({rect->right - b - 154, rect->top, rect->right, rect->bottom});
+        // The strip ends b + 4 pixels left of the window's right edge. The
+        // floater keeps out of the wide strip too: it shows personal numbers.
+        moveFloaterOutOf(
+            {rect->right - b - 4 - kCaptionWideStripWidth, rect->top, rect->right, rect->bottom});
         const auto capture = desktop_.captureWindow(window);
         if (!capture)
             break;
-        const Image strip = CopyRect(*capture, rect->width() - b - 154, 0, kCaptionStripWidth,
-                                     rect->height());
         findings.fontsmoothingon = clearTypeMode_ && clearTypeMode_();
         floater_.processMessages();
-        last_ = Host().ReadCapture(strip, StripKind::CaptionBar, findings.fontsmoothingon,
-                                   findings.fontsmoothingon ? kCaptionClearType : kCaption, today_());
+        auto read = [&](int width) {
+            const Image strip =
+                CopyRect(*capture, rect->width() - b - 4 - width, 0, width, rect->height());
+            last_ = Host().ReadCapture(strip, StripKind::CaptionBar, findings.fontsmoothingon,
+                                       findings.fontsmoothingon ? kCaptionClearType : kCaption,
+                                       today_());
+        };
+        read(kCaptionStripWidth);
+        if (!last_.accepted() && last_.inkAtLeft)
+            read(kCaptionWideStripWidth);
         if (offer(window, captionSighting_, findings))
             return;
     }

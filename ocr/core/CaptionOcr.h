@@ -64,6 +64,9 @@ struct OcrFindings {
 // The strip offsets from the caption bar's right edge, in the order tried.
 inline constexpr int kCaptionOffsets[4] = {0, 38, 106, 144};
 inline constexpr int kCaptionStripWidth = 150;
+// A wide font pushes a number's first digits out of the strip; such a read
+// is tried once more on a strip this much wider to the left.
+inline constexpr int kCaptionWideStripWidth = 190;
 
 // Copies a rectangle in window coordinates out of a capture; pixels outside
 // it are black, as a copy beyond a window's edge gives.

@@ -83,19 +83,33 @@ int inkIn(const Image& clean, int left, int top, int right, int bottom)
     return count;
 }
 
-// Paints the separator areas white; true when the hyphen's area held ink.
-bool whitenSeparators(Image& clean, StripKind kind)
+// Paints the separator areas white and tells what they held.
+CleaningFacts whitenSeparators(Image& clean, StripKind kind)
 {
     const int w = clean.width(), h = clean.height();
-    if (kind == StripKind::CaptionBar)
-        clean.fillRect(w - 6, 0, w, h, kWhite);
-    const auto area = HyphenArea(kind, w);
-    if (!area)
-        return true;
-    const bool hyphen =
-        inkIn(clean, area->left, area->top, area->right, area->bottom) >= kMinSeparatorInk;
-    clean.fillRect(area->left, area->top, area->right, area->bottom, kWhite);
-    return hyphen;
+    CleaningFacts facts;
+    facts.inkAtLeft = inkIn(clean, 0, 0, kLeftEdgeColumns, h) > 0;
+    if (kind == StripKind::CaptionBar) {
+        // How far ink runs on into the band from the last kept column; a
+        // smoothing fringe of a column or two is no loss.
+        int run = 0;
+        for (int y = 0; w > kRightBand && y < h; ++y) {
+            if (clean.pixel(w - kRightBand - 1, y) != kBlack)
+                continue;
+            int x = w - kRightBand;
+            while (x < w && clean.pixel(x, y) == kBlack)
+                ++x;
+            run = std::max(run, x - (w - kRightBand));
+        }
+        facts.cutAtRight = run >= kMaxCutColumns;
+        clean.fillRect(w - kRightBand, 0, w, h, kWhite);
+    }
+    if (const auto area = HyphenArea(kind, w)) {
+        facts.separator =
+            inkIn(clean, area->left, area->top, area->right, area->bottom) >= kMinSeparatorInk;
+        clean.fillRect(area->left, area->top, area->right, area->bottom, kWhite);
+    }
+    return facts;
 }
 
 // The threshold that best splits a histogram in two (Otsu); 0 when flat.
@@ -198,16 +212,16 @@ void splitJoinedGlyphs(Image& clean)
 
 } // namespace
 
-Image CleanStrip(const Image& strip, StripKind kind, bool clearType, bool* separator)
+Image CleanStrip(const Image& strip, StripKind kind, bool clearType, CleaningFacts* facts)
 {
     Image clean = Mask(clearType ? PrepareClearType(strip) : strip);
-    const bool hyphen = whitenSeparators(clean, kind);
-    if (separator)
-        *separator = hyphen;
+    const CleaningFacts found = whitenSeparators(clean, kind);
+    if (facts)
+        *facts = found;
     return clean;
 }
 
-Image ThresholdClean(const Image& strip, StripKind kind, int level, bool* separator)
+Image ThresholdClean(const Image& strip, StripKind kind, int level, CleaningFacts* facts)
 {
     const int w = strip.width(), h = strip.height();
     Image clean(w, h, kWhite);
@@ -248,9 +262,9 @@ Image ThresholdClean(const Image& strip, StripKind kind, int level, bool* separa
             if (difference[static_cast<std::size_t>(y) * static_cast<std::size_t>(w) +
                            static_cast<std::size_t>(x)] > threshold)
                 clean.setPixel(x, y, kBlack);
-    const bool hyphen = whitenSeparators(clean, kind);
-    if (separator)
-        *separator = hyphen;
+    const CleaningFacts found = whitenSeparators(clean, kind);
+    if (facts)
+        *facts = found;
     splitJoinedGlyphs(clean);
     return clean;
 }

@@ -21,6 +21,25 @@ enum class StripKind {
     Appointment, // the 89 x 12 area of the appointment window
     Plain,       // mask only
 };
+// What a cleaning saw besides the clean picture.
+struct CleaningFacts {
+    // The hyphen's area held ink before it was painted white (always true
+    // for a plain strip): a date and a time drawn with a blank between them
+    // look like a number once that area is white.
+    bool separator = true;
+    // A glyph ran on into the caption bar's painted-out right edge, so its
+    // last columns are lost and it may read as another digit.
+    bool cutAtRight = false;
+    // Ink in the first columns: the line may begin left of the strip (a glyph
+    // cut at the edge, or the gap after it, lies there).
+    bool inkAtLeft = false;
+};
+inline constexpr int kLeftEdgeColumns = 4;
+// A caption strip's last columns are painted white; a glyph running this
+// many columns into them has lost too much to be read.
+inline constexpr int kRightBand = 6;
+inline constexpr int kMaxCutColumns = 3;
+
 // Where a strip of this kind has its number's hyphen (painted white by the
 // cleanings): columns [left, right), rows [top, bottom). None for a plain strip.
 struct StripArea {
@@ -37,16 +56,15 @@ std::optional<StripArea> HyphenArea(StripKind kind, int width);
 // that faint smoothing pixels no longer join neighbouring glyphs; level 3
 // lowers it to three tenths, so that thin strokes drawn faint stay whole.
 Image ThresholdClean(const Image& strip, StripKind kind, int level = 0,
-                     bool* separator = nullptr);
+                     CleaningFacts* facts = nullptr);
 inline constexpr int kThresholdLevels = 4;
 
 // The whole cleaning of one capture: ClearType preparation when asked, the
-// mask, and the areas known to hold separators painted white. separator,
-// when given, tells whether the hyphen's area held ink before (always true
-// for a plain strip): a date and a time drawn with a blank between them
-// look like a number once that area is white.
-Image CleanStrip(const Image& strip, StripKind kind, bool clearType, bool* separator = nullptr);
+// mask, and the areas known to hold separators painted white.
+Image CleanStrip(const Image& strip, StripKind kind, bool clearType,
+                 CleaningFacts* facts = nullptr);
 // Fewest ink pixels a drawn hyphen leaves in its area.
 inline constexpr int kMinSeparatorInk = 3;
+
 
 } // namespace ocr

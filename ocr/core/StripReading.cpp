@@ -18,6 +18,7 @@ const char* VerdictText(StripVerdict verdict)
     case StripVerdict::FutureDate: return "future date";
     case StripVerdict::CheckDigit: return "check digit";
     case StripVerdict::NoHyphen: return "no hyphen";
+    case StripVerdict::GlyphCut: return "glyph cut at the edge";
     case StripVerdict::CleaningsDisagree: return "cleanings disagree";
     case StripVerdict::Unconfirmed: return "unconfirmed";
     }

@@ -23,6 +23,7 @@ enum class StripVerdict {
     FutureDate,
     CheckDigit,
     NoHyphen,    // the hyphen's area was blank: a date and a time, not a number
+    GlyphCut,    // a glyph ran into the painted-out edge and lost its last columns
     CleaningsDisagree, // two cleanings gave different numbers
     Unconfirmed, // right, but not yet seen on the pass before
 };
@@ -35,6 +36,7 @@ struct StripReading {
     int margin = 0;     // the smallest per-glyph margin, in output neurons
     double ink = 0.0;   // share of ink pixels in the strip
     int glyphs = 0;     // glyphs that are not noise
+    bool inkAtLeft = false; // a threshold cleaning left ink in the first columns
     bool accepted() const { return verdict == StripVerdict::Accepted; }
 };
 

@@ -242,14 +242,50 @@ TEST(CaptureCleaning, TellsWhetherTheHyphenAreaHeldInk)
         Image strip(150, 24, makeRgb(0, 84, 147));
         strip.fillRect(20, 5, 27, 16, ocr::kWhite);
         strip.fillRect(92, 13, 92 + c.hyphenPixels, 14, ocr::kWhite);
-        bool exact = !c.expected, threshold = !c.expected;
+        ocr::CleaningFacts exact, threshold;
+        exact.separator = threshold.separator = !c.expected;
         const Image clean = ocr::CleanStrip(strip, ocr::StripKind::CaptionBar, false, &exact);
         ocr::ThresholdClean(strip, ocr::StripKind::CaptionBar, 0, &threshold);
-        EXPECT_EQ(exact, c.expected);
-        EXPECT_EQ(threshold, c.expected);
+        EXPECT_EQ(exact.separator, c.expected);
+        EXPECT_EQ(threshold.separator, c.expected);
         EXPECT_EQ(clean.pixel(93, 13), ocr::kWhite); // painted white all the same
     }
-    bool plain = false;
+    ocr::CleaningFacts plain;
+    plain.separator = false;
     ocr::CleanStrip(Image(150, 24), ocr::StripKind::Plain, false, &plain);
-    EXPECT_TRUE(plain);
+    EXPECT_TRUE(plain.separator);
+}
+
+TEST(CaptureCleaning, TellsWhetherTextRunsPastTheStripsEdges)
+{
+    // A glyph-like bar (white on the caption colour) spanning columns
+    // [left, right) of a 150-pixel caption strip; the last 6 columns are the
+    // painted-out band.
+    struct Case {
+        const char* name;
+        int left, right;
+        bool inkAtLeft, cutAtRight;
+    };
+    const Case cases[] = {
+        {"well inside", 20, 140, false, false},
+        {"from the first column", 0, 30, true, false},
+        {"from the fourth column", 3, 30, true, false},
+        {"from the fifth column", 4, 30, false, false},
+        {"a fringe into the band", 130, 146, false, false},
+        {"three columns into the band", 130, 147, false, true},
+        {"through the band", 130, 150, false, true},
+        {"only inside the band", 146, 150, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Image strip(150, 24, makeRgb(0, 84, 147));
+        strip.fillRect(c.left, 5, c.right, 11, ocr::kWhite);
+        ocr::CleaningFacts exact, threshold;
+        ocr::CleanStrip(strip, ocr::StripKind::CaptionBar, false, &exact);
+        ocr::ThresholdClean(strip, ocr::StripKind::CaptionBar, 0, &threshold);
+        for (const auto& facts : {exact, threshold}) {
+            EXPECT_EQ(facts.inkAtLeft, c.inkAtLeft);
+            EXPECT_EQ(facts.cutAtRight, c.cutAtRight);
+        }
+    }
 }

@@ -6,6 +6,7 @@
 #include "ocr/core/StoredNetworks.h"
 #include "ocr/screens/FreeTypeCaption.h"
 #include "ocr/widgets/CaptionRenderer.h"
+#include "platform/memory/MemoryDesktop.h"
 
 #include <gtest/gtest.h>
 
@@ -35,8 +36,7 @@ struct Drawn {
     int phase64;
 };
 
-// The strip the caption reader takes at offset 0, read as the floater reads it.
-ocr::StripReading readBar(ocr::FreeTypeCaption& renderer, const Drawn& d)
+ocr::Image drawBar(ocr::FreeTypeCaption& renderer, const Drawn& d)
 {
     ocr::CaptionStyle style;
     style.font = d.font;
@@ -46,6 +46,13 @@ ocr::StripReading readBar(ocr::FreeTypeCaption& renderer, const Drawn& d)
     style.phase64 = d.phase64;
     ocr::Image bar;
     EXPECT_TRUE(renderer.Render(d.shown, style, kBarWidth, ocr::kCaptionBarHeight, bar));
+    return bar;
+}
+
+// The strip the caption reader takes at offset 0, read as the floater reads it.
+ocr::StripReading readBar(ocr::FreeTypeCaption& renderer, const Drawn& d)
+{
+    const ocr::Image bar = drawBar(renderer, d);
     ocr::Image strip(ocr::kCaptionStripWidth, ocr::kCaptionBarHeight);
     for (int y = 0; y < strip.height(); ++y)
         for (int x = 0; x < strip.width(); ++x)
@@ -125,6 +132,79 @@ TEST_F(ScreenStrips, DateAndTimeWithABlankIsNoNumber)
     const auto reading = readBar(renderer, withBlank);
     EXPECT_EQ(reading.verdict, ocr::StripVerdict::NoHyphen) << ocr::VerdictText(reading.verdict) << " " << reading.text << " " << reading.number;
     EXPECT_TRUE(reading.number.empty());
+}
+
+class StillFloater : public ocr::FloaterWindow {
+public:
+    std::optional<platform::Rect> floaterBounds() override { return std::nullopt; }
+    void moveFloaterTop(int) override {}
+    void processMessages() override {}
+};
+
+// Two passes of the floater's caption reader over a window showing the bar;
+// the number it follows, if any.
+std::optional<std::string> followedNumber(const ocr::Image& bar, bool clearType,
+                                          ocr::StripReading& last)
+{
+    platform::MemoryDesktop desktop;
+    const auto w = desktop.add(0, "MIAQ7CAPTIONBAR", "");
+    desktop.window(w).rect = {100, 200, 100 + bar.width(), 200 + bar.height()};
+    platform::Capture capture;
+    capture.width = bar.width();
+    capture.height = bar.height();
+    capture.stride = bar.width() * 3;
+    for (int y = 0; y < bar.height(); ++y)
+        for (int x = 0; x < bar.width(); ++x) {
+            const ocr::Rgb p = bar.pixel(x, y);
+            for (int channel : {ocr::blueOf(p), ocr::greenOf(p), ocr::redOf(p)})
+                capture.bgr.push_back(static_cast<std::uint8_t>(channel));
+        }
+    desktop.window(w).pixels = capture;
+    StillFloater floater;
+    ocr::CaptionOcr reader(desktop, floater, [clearType] { return clearType; },
+                           [] { return kToday; });
+    std::vector<std::string> candidates;
+    bool found = false, smoothing = false;
+    for (int pass = 0; pass < 2; ++pass)
+        reader.ReadCaptionBar(w, {candidates, found, smoothing});
+    last = reader.LastReading();
+    if (candidates.empty())
+        return std::nullopt;
+    return candidates.front();
+}
+
+TEST_F(ScreenStrips, AWideFontsFirstDigitsLeftOfTheStripAreReadOnAWiderStrip)
+{
+    const Drawn cases[] = {
+        {"19320712-9077", Raster::Mono, Theme::FlatBlue, &kDejaVu, 20, 1},
+        {"19930206-7260", Raster::Grey, Theme::DarkGrey, &kDejaVu, 20, 9},
+        {"19790163-0132", Raster::LcdRgb, Theme::LightGrey, &kDejaVu, 20, 23},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shown);
+        const ocr::Image bar = drawBar(renderer, c);
+        // The first digit's ink lies left of the ordinary strip, which alone
+        // gives no number.
+        ASSERT_FALSE(readBar(renderer, c).accepted());
+        ocr::StripReading last;
+        EXPECT_EQ(followedNumber(bar, ocr::IsSubPixel(c.raster), last), std::string(c.shown))
+            << ocr::VerdictText(last.verdict) << " " << last.text;
+    }
+}
+
+TEST_F(ScreenStrips, ANumberWithoutCheckDigitIsNotReadFromACutGlyph)
+{
+    // At 21 pixels the last digit runs through the strip's painted-out right
+    // edge. With a check digit a misread there is refused anyway; the "A"
+    // serial has none, so the cut glyph itself must refuse the read. Read
+    // anyway, two of these phases gave 19650317-A160.
+    for (int phase : {1, 17, 33, 49}) {
+        SCOPED_TRACE(phase);
+        const Drawn c{"19650317-A168", Raster::Mono, Theme::FlatBlue, &kDejaVu, 21, phase};
+        ocr::StripReading last;
+        const auto followed = followedNumber(drawBar(renderer, c), false, last);
+        EXPECT_FALSE(followed.has_value()) << followed.value_or("");
+    }
 }
 
 } // namespace

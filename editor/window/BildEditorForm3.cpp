@@ -16,7 +16,9 @@
 #include "editor/tools/EditorTools.h"
 #include "editor/window/AutoColour.h"
 #include "editor/window/EditorExport.h"
+#include "editor/window/OriginalArchive.h"
 #include "editor/window/Scrambling.h"
+#include "images/ImageHandler.h"
 #include "images/PictureFileImageData.h"
 #include "toolkit/Dialogs.h"
 #include "toolkit/InputForm.h"
@@ -172,7 +174,13 @@ TBildEditorForm3::TBildEditorForm3(QWidget* parent) : images::TBildEditorForm(pa
     setFocusPolicy(Qt::StrongFocus);
 }
 
-TBildEditorForm3::~TBildEditorForm3() = default;
+TBildEditorForm3::~TBildEditorForm3()
+{
+    // The attribute window is freed after the members; it must not reach a
+    // restored original then.
+    if (m_properties)
+        m_properties->SetImage(nullptr);
+}
 
 QAction* TBildEditorForm3::AddAction(QMenu* menu, const QString& text, const QKeySequence& key,
                                      void (TBildEditorForm3::*slot)())
@@ -196,7 +204,7 @@ void TBildEditorForm3::BuildMenus()
     QMenu* file = bar->addMenu(T("&Arkiv"));
     AddAction(file, T("Spara som..."), {}, &TBildEditorForm3::ExportAs);
     AddAction(file, T("Skriv ut"), QKeySequence(Qt::CTRL | Qt::Key_P), &TBildEditorForm3::PrintImage);
-    AddAction(file, T("Återställ till originalbild"), {}, nullptr);
+    AddAction(file, T("Återställ till originalbild"), {}, &TBildEditorForm3::RestoreOriginal);
     QMenu* syntax = file->addMenu(T("Överföringstyp"));
     m_actions[T("Överföringstyp")] = syntax->menuAction();
     syntax->menuAction()->setEnabled(false); // DICOM images only
@@ -457,6 +465,9 @@ void TBildEditorForm3::LoadImage()
             caption += ' ' + who->personnr + QStringLiteral(" - ") + who->firstName + ' ' + who->lastName;
     }
     setWindowTitle(caption);
+    m_actions.at(T("Återställ till originalbild"))
+        ->setEnabled(dynamic_cast<images::PictureFileImageData*>(m_image) ||
+                     dynamic_cast<dicom::DicomImageData*>(m_image));
     ApplyEditGate();
     UpdateBitmapUsers();
     ShowDicomTools();
@@ -534,6 +545,81 @@ void TBildEditorForm3::ChooseImageType()
     for (const auto& [group, element] : {std::pair{0x0008, 0x0016}, {0x0008, 0x0060}, {0x0020, 0x4000}, {0x0008, 0x1030},
                                          {0x0020, 0x000D}, {0x0020, 0x000E}, {0x0020, 0x0011}, {0x0020, 0x0013}})
         m_properties->UpdateTagProperty(group, element, dicomImage->GetDcmValue(group, element));
+}
+
+void TBildEditorForm3::RestoreOriginal()
+{
+    if (auto* picture = dynamic_cast<images::PictureFileImageData*>(m_image))
+        RestorePicture(*picture);
+    else if (auto* dicomImage = dynamic_cast<dicom::DicomImageData*>(m_image))
+        RestoreDicom(*dicomImage);
+}
+
+void TBildEditorForm3::RestorePicture(images::PictureFileImageData& picture)
+{
+    if (toolkit::AskYesNo(T("Vill du återställa filen till originalutseendet?")) != toolkit::mrYes)
+        return;
+    const QString archive = OriginalArchiveName(picture.loadedfilename);
+    if (!QFileInfo(archive).isFile()) {
+        toolkit::ShowError(T("Originalfilen saknas!"));
+        return;
+    }
+    QImage original;
+    const QString error = LoadOriginalPicture(archive, original);
+    if (!error.isEmpty()) {
+        toolkit::ShowError(T("Det gick inte att återställa originalbilden!") + "\r\r" + error);
+        return;
+    }
+    RemoveLens();
+    m_selection->hide();
+    const bool geometry = original.size() != m_bitmap.size();
+    m_bitmap = original.convertToFormat(QImage::Format_ARGB32);
+    // A picture that could not be read before is an editable one now.
+    m_placeholder = false;
+    m_editAllowed = true;
+    ApplyEditGate();
+    Committed(geometry);
+}
+
+void TBildEditorForm3::RestoreDicom(dicom::DicomImageData& current)
+{
+    images::ImageHandler* source = current.Handler();
+    const QString uid = current.GetDcmValue(0x0008, 0x0018).trimmed();
+    const QString patientId = current.GetDcmValue(0x0010, 0x0020).trimmed();
+    // The original is kept under the UID with "9" first and the Patient ID
+    // with "X" first, or under "X" and the whole UID.
+    const QString originalPatient = QStringLiteral("X") + patientId.mid(1);
+    std::unique_ptr<images::BasicImageData> found;
+    try {
+        if (source) {
+            found = source->GetImage(originalPatient, QStringLiteral("9") + uid.mid(1), {}, {}, false);
+            if (!dynamic_cast<dicom::DicomImageData*>(found.get()))
+                found = source->GetImage(originalPatient, QStringLiteral("X") + uid, {}, {}, false);
+        }
+    } catch (const std::exception& e) {
+        toolkit::ShowError(T("Det gick inte att hämta information om eventuell Original-DICOM-fil!") + "\r\r" +
+                           QString::fromUtf8(e.what()));
+        return;
+    }
+    auto* original = dynamic_cast<dicom::DicomImageData*>(found.get());
+    if (!original) {
+        toolkit::ShowInfo(T("Det finns ingen originalbild!"));
+        return;
+    }
+    if (toolkit::AskYesNo(T("Vill du återställa bilden till originalutseendet?")) != toolkit::mrYes)
+        return;
+    // The original stands in for the shown image under its identity.
+    for (const auto& [group, element] : {std::pair{0x0008, 0x0018}, {0x0010, 0x0020}, {0x0020, 0x000D}, {0x0020, 0x000E}})
+        original->SetDcmValue(group, element, current.GetDcmValue(group, element), true);
+    found.release();
+    if (!m_original || m_image != m_original.get())
+        m_restoredFrom = m_image;
+    // The one shown before stays alive until the attribute window has let go of it.
+    std::unique_ptr<images::KxImageData> previous = std::move(m_original);
+    m_original.reset(original);
+    m_image = original;
+    LoadImage();
+    m_modified = true;
 }
 
 void TBildEditorForm3::ApplyEditGate()
@@ -1248,6 +1334,8 @@ void TBildEditorForm3::keyPressEvent(QKeyEvent* event)
     } else if (m_modified) {
         if (toolkit::AskYesNo(T("Bilden är ändrad. Vill du kasta ändringarna och läsa in bilden igen?"),
                               toolkit::DefaultAnswer::No) == toolkit::mrYes) {
+            if (m_original && m_image == m_original.get())
+                m_image = m_restoredFrom;
             LoadImage();
             m_modified = false;
         }

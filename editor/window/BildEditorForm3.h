@@ -12,6 +12,7 @@
 #include <QPointer>
 
 #include <map>
+#include <memory>
 #include <optional>
 
 class QDockWidget;
@@ -20,6 +21,13 @@ class QMainWindow;
 class QPrinter;
 class QStatusBar;
 class QWidget;
+
+namespace dicom {
+class DicomImageData;
+}
+namespace images {
+class PictureFileImageData;
+}
 
 namespace editor {
 
@@ -108,6 +116,9 @@ public:
     void ChooseBackground();
     // DICOM images: the image-type chooser on the journal, applied to the image.
     void ChooseImageType();
+    // "Återställ till originalbild": the image's original into the working
+    // copy, marked modified; nothing of the journal's is moved or deleted.
+    void RestoreOriginal();
     // The effect dialogs, each on a 24-bit copy of the working bitmap.
     void ShowFilterDialog();
     void ShowResizeDialog();
@@ -129,6 +140,7 @@ public:
 
     // What tests and the tool windows read.
     const QImage& WorkingBitmap() const { return m_bitmap; }
+    images::KxImageData* ShownImage() const { return m_image; }
     bool Modified() const { return m_modified; }
     bool EditingAllowed() const { return m_editAllowed; }
     TMagnifierImage* Display() const { return m_mainImage; }
@@ -178,8 +190,14 @@ private:
     void ApplyStoredBounds();
     void StoreBounds();
     QImage SelectedOrWhole(bool* cancelled) const;
+    void RestorePicture(images::PictureFileImageData& picture);
+    void RestoreDicom(dicom::DicomImageData& current);
 
     images::KxImageData* m_image = nullptr;
+    // A restored DICOM original is shown in place of the image it replaced;
+    // discarding the changes goes back to that one.
+    std::unique_ptr<images::KxImageData> m_original;
+    images::KxImageData* m_restoredFrom = nullptr;
     QImage m_bitmap;
     bool m_modified = false;
     bool m_editAllowed = true;

@@ -4,9 +4,12 @@
 
 #include "editor/window/BildEditorForm3.h"
 #include "toolkit/Dialogs.h"
+#include "toolkit/Progress.h"
 #include "toolkit/core/FileRegistry.h"
 #include "toolkit/core/Settings.h"
 
+#include <QEvent>
+#include <QLabel>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -31,6 +34,19 @@ public:
         for (const QString& s : shown)
             if (s.contains(part))
                 return true;
+        return false;
+    }
+};
+
+// Records the title and text of every progress window shown.
+class ProgressWatcher : public QObject {
+public:
+    std::vector<std::pair<QString, QString>> shown;
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show)
+            if (auto* form = qobject_cast<toolkit::TfrmProgress*>(watched))
+                shown.push_back({form->windowTitle(), form->Label1()->text()});
         return false;
     }
 };

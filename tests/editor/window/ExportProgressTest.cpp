@@ -7,25 +7,11 @@
 #include "toolkit/Progress.h"
 
 #include <QApplication>
-#include <QLabel>
 
 using namespace editor;
 using namespace editortest;
 
 namespace {
-
-// Records the title and text of every progress window shown.
-class ProgressWatcher : public QObject {
-public:
-    std::vector<std::pair<QString, QString>> shown;
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() == QEvent::Show)
-            if (auto* form = qobject_cast<toolkit::TfrmProgress*>(watched))
-                shown.push_back({form->windowTitle(), form->Label1()->text()});
-        return false;
-    }
-};
 
 class ExportProgressTest : public EditorEnvironment {
 protected:

@@ -18,6 +18,7 @@
 #include <QMouseEvent>
 #include <QTemporaryDir>
 
+#include <dcmtk/dcmdata/dcdatset.h>
 #include <dcmtk/dcmdata/dcdeftag.h>
 #include <dcmtk/dcmdata/dcuid.h>
 

@@ -96,7 +96,6 @@ public:
     void UpdateVOILUT(int newVOI, int newLUT);
     int LoadedWindowCentre() const { return m_loadedCentre; }
     int LoadedWindowWidth() const { return m_loadedWidth; }
-    int Greyscales() const { return m_greyscales; }
     // Manual windowing: the window (clamped to 1..greyscales) is written
     // into the image and shown; between BeginWindowing and EndWindowing
     // only the part on show is windowed, the whole picture once at the end.

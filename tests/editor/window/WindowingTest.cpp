@@ -19,6 +19,7 @@
 #include <QSlider>
 #include <QTest>
 #include <QToolButton>
+#include <QWheelEvent>
 
 QT_BEGIN_NAMESPACE
 void PrintTo(const QString& text, std::ostream* out)
@@ -343,35 +344,57 @@ TEST_F(WindowingTest, TheMouseDragWindowsTheImageByTheMouseDeltas)
     }
 }
 
-// A frame larger than the display: the drag windows a copy as large as it
-// is drawn, the whole frame once on release.
-TEST_F(WindowingTest, ALargeFrameIsWindowedAtDisplaySizeDuringTheDrag)
+// A frame larger than the display, at the fit and zoomed in with the wheel
+// (part of it shown, reduced or not): the drag windows a copy of the part
+// on show, as large as it is drawn, and the whole frame once on release.
+TEST_F(WindowingTest, TheDragWindowsOnlyThePartOnShowAtItsDrawnSize)
 {
     dicomtest::PixelSpec tall = dicomtest::Spec(2600, 700, 16, 12, {"(0028,1050) DS [2000]", "(0028,1051) DS [1000]"});
     Open(objects.make(QStringLiteral("tall.dcm"), tall));
     ChooseManualWindowing();
-    const double factor = form->GetFactor();
-    ASSERT_LT(factor, 0.7);
-    const QRect port = form->Display()->GetBitmapPort();
-    const QPoint press(200, 150);
-    QTest::mousePress(form->Display(), Qt::LeftButton, {}, press);
-    QTest::mouseMove(form->Display(), press + QPoint(-300, 40));
-    const QImage& preview = form->Windowing().Preview();
-    EXPECT_LE(preview.width(), form->Display()->width());
-    EXPECT_LE(preview.height(), form->Display()->height());
-    auto frame = data->FrameRendererFor(0);
-    frame->setWindow(2040, 700);
-    const QImage expected = frame->reduced(port.x(), port.y(), port.width(), port.height(),
-                                           int(std::lround(port.width() * factor)),
-                                           int(std::lround(port.height() * factor)))
-                                ->render();
-    EXPECT_EQ(preview, Rgb32(expected));
-    // Drawn where the whole frame was.
-    EXPECT_LE(std::abs(form->Display()->Layout().target.width() - int(std::lround(port.width() * factor))), 1);
-    QTest::mouseRelease(form->Display(), Qt::LeftButton, {}, press + QPoint(-300, 40));
-    EXPECT_EQ(form->WorkingBitmap(), Direct(2040, 700));
-    EXPECT_DOUBLE_EQ(form->GetFactor(), factor);
-    EXPECT_EQ(form->Display()->GetBitmapPort(), port);
+    ASSERT_LT(form->GetFactor(), 0.7);
+    QWidget* display = form->Display();
+    const QPoint press(display->width() / 2, display->height() / 2);
+    int wheelSteps = 0;
+    for (const int steps : {0, 4, 12}) {
+        SCOPED_TRACE(steps);
+        for (; wheelSteps < steps; ++wheelSteps) {
+            QWheelEvent wheel(press, display->mapToGlobal(press), QPoint(), QPoint(0, 120), Qt::NoButton,
+                              Qt::NoModifier, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(display, &wheel);
+        }
+        const double factor = form->GetFactor();
+        const QRect port = form->Display()->GetBitmapPort();
+        const QRect target = form->Display()->Layout().target;
+        if (steps > 0) {
+            EXPECT_LT(port.height(), 2600);
+        }
+        if (steps == 12) {
+            EXPECT_GT(factor, 1.0);
+        }
+        const int centre = form->LoadedWindowCentre() + 40, width = form->LoadedWindowWidth() - 300;
+        QTest::mousePress(display, Qt::LeftButton, {}, press);
+        QTest::mouseMove(display, press + QPoint(-300, 40));
+        const QImage& preview = form->Windowing().Preview();
+        EXPECT_LE(preview.width(), display->width());
+        EXPECT_LE(preview.height(), display->height());
+        const double scale = std::min(1.0, factor);
+        auto frame = data->FrameRendererFor(0);
+        frame->setWindow(centre, width);
+        const QImage expected = frame->reduced(port.x(), port.y(), port.width(), port.height(),
+                                               int(std::lround(port.width() * scale)),
+                                               int(std::lround(port.height() * scale)))
+                                    ->render();
+        EXPECT_EQ(preview, Rgb32(expected));
+        // Drawn where the frame was.
+        const QRect drawn = form->Display()->Layout().target;
+        EXPECT_LE((drawn.topLeft() - target.topLeft()).manhattanLength(), 2);
+        EXPECT_LE((drawn.bottomRight() - target.bottomRight()).manhattanLength(), 2);
+        QTest::mouseRelease(display, Qt::LeftButton, {}, press + QPoint(-300, 40));
+        EXPECT_EQ(form->WorkingBitmap(), Direct(centre, width));
+        EXPECT_DOUBLE_EQ(form->GetFactor(), factor);
+        EXPECT_EQ(form->Display()->GetBitmapPort(), port);
+    }
 }
 
 // The manual windowing window: its track bars window the image as the

@@ -534,7 +534,7 @@ QImage FrameRenderer::renderScaled(int width, int height) const
     if (width < 1 || height < 1 || width > 65535 || height > 65535)
         throw DicomError("Bad icon size");
     std::unique_ptr<DicomImage> scaled(
-        image_->createScaledImage(static_cast<unsigned long>(width), static_cast<unsigned long>(height), 2, 0));
+        image_->createScaledImage(static_cast<unsigned long>(width), static_cast<unsigned long>(height), 1, 0));
     if (!scaled || scaled->getStatus() != EIS_Normal)
         throw DicomError("The frame could not be scaled");
     return Output(*scaled);

@@ -453,6 +453,7 @@ void TBildEditorForm3::LoadImage()
     m_selection->hide();
     RemoveLens();
     m_windowing.End(&m_bitmap);
+    m_windowing.Forget();
     m_windowDrag = m_windowPending = false;
     m_frame.reset();
     QImage fresh;

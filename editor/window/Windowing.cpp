@@ -72,7 +72,11 @@ void WindowingDrag::Begin(const dicom::FrameRenderer& frame, TMagnifierImage* di
     const double scale = std::min(1.0, factor);
     const int w = std::max(1, int(std::lround(port.width() * scale)));
     const int h = std::max(1, int(std::lround(port.height() * scale)));
-    m_part = frame.reduced(port.x(), port.y(), port.width(), port.height(), w, h);
+    if (!m_part || m_partRect != port || m_partSize != QSize(w, h)) {
+        m_part = frame.reduced(port.x(), port.y(), port.width(), port.height(), w, h);
+        m_partRect = port;
+        m_partSize = QSize(w, h);
+    }
     m_display = display;
     m_factor = factor;
     m_portCentre = display->GetPortCenter();
@@ -101,8 +105,12 @@ void WindowingDrag::End(const QImage* picture)
     m_display->SetFactor(m_factor);
     m_display->SetPortCenter(m_portCentre);
     m_display = nullptr;
-    m_part.reset();
     m_preview = QImage();
+}
+
+void WindowingDrag::Forget()
+{
+    m_part.reset();
 }
 
 } // namespace editor

@@ -7,6 +7,8 @@
 
 #include <QImage>
 #include <QPoint>
+#include <QRect>
+#include <QSize>
 #include <QString>
 
 #include <memory>
@@ -49,11 +51,16 @@ public:
     void Show(int centre, int width);
     // What the display shows meanwhile.
     const QImage& Preview() const { return m_preview; }
-    // Gives the display back its picture.
+    // Gives the display back its picture. The shown part is kept for the
+    // next drag over the same part at the same size.
     void End(const QImage* picture);
+    // Drops the kept part: the frame it came from is gone.
+    void Forget();
 
 private:
     std::unique_ptr<dicom::FrameRenderer> m_part;
+    QRect m_partRect;
+    QSize m_partSize;
     QImage m_preview;
     TMagnifierImage* m_display = nullptr;
     double m_factor = 1;

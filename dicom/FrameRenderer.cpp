@@ -494,6 +494,8 @@ FrameRenderer::FrameRenderer(DcmItem& dataset, E_TransferSyntax xfer, unsigned f
         throw DicomError(reason.empty() ? "The frame could not be decoded" : reason);
 }
 
+FrameRenderer::FrameRenderer(std::unique_ptr<DicomImage> image) : image_(std::move(image)) {}
+
 FrameRenderer::~FrameRenderer() = default;
 
 int FrameRenderer::width() const
@@ -536,6 +538,26 @@ QImage FrameRenderer::renderScaled(int width, int height) const
     if (!scaled || scaled->getStatus() != EIS_Normal)
         throw DicomError("The frame could not be scaled");
     return Output(*scaled);
+}
+
+std::unique_ptr<FrameRenderer> FrameRenderer::reduced(int left, int top, int partWidth, int partHeight, int width,
+                                                      int height) const
+{
+    if (left < 0 || top < 0 || partWidth < 1 || partHeight < 1 || left + partWidth > this->width() ||
+        top + partHeight > this->height() || width < 1 || height < 1 || width > 65535 || height > 65535)
+        throw DicomError("Bad part of the frame");
+    std::unique_ptr<DicomImage> small;
+    // DCMTK's averaging reduction, the one of its scalers that also clips.
+    try {
+        small.reset(image_->createScaledImage(left, top, static_cast<unsigned long>(partWidth),
+                                              static_cast<unsigned long>(partHeight), static_cast<unsigned long>(width),
+                                              static_cast<unsigned long>(height), 2, 0));
+    } catch (const std::bad_alloc&) {
+        throw DicomError("Out of memory for the reduced frame");
+    }
+    if (!small || small->getStatus() != EIS_Normal)
+        throw DicomError("The frame could not be scaled");
+    return std::unique_ptr<FrameRenderer>(new FrameRenderer(std::move(small)));
 }
 
 QImage FrameRenderer::thumbnail(DcmItem& dataset, E_TransferSyntax xfer, WindowMode mode, int width, int height,

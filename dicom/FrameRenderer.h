@@ -65,6 +65,11 @@ public:
     QImage render() const;
     // The same scaled to width x height (an icon).
     QImage renderScaled(int width, int height) const;
+    // The part left, top, partWidth x partHeight of the frame scaled to
+    // width x height, with the window it has now: a small copy to window
+    // again and again while a window is dragged. Raises DicomError.
+    std::unique_ptr<FrameRenderer> reduced(int left, int top, int partWidth, int partHeight, int width,
+                                           int height) const;
 
     // Frame 0 windowed with `mode` and scaled to width x height: the picture
     // FrameRenderer + setWindowMode + renderScaled give. Grey uncompressed
@@ -78,6 +83,7 @@ public:
                                        std::uint64_t cap = kDefaultFrameByteCap);
 
 private:
+    explicit FrameRenderer(std::unique_ptr<DicomImage> image);
     static QImage Output(DicomImage& image);
 
     std::unique_ptr<DicomImage> image_;

@@ -10,12 +10,16 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QContextMenuEvent>
+#include <QCoreApplication>
+#include <QKeyEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QPushButton>
+#include <QSlider>
 #include <QSpinBox>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -222,12 +226,20 @@ TfrmEffectControls::TfrmEffectControls(const ToolTarget& target, QWidget* parent
     m_group->button(kxeftNone)->setChecked(true);
     m_group->button(kxeftManualWindowing)->setEnabled(false);
     connect(m_group, &QButtonGroup::idClicked, this, [this](int type) {
+        if (type != kxeftManualWindowing)
+            delete TfrmVOILUT::Current();
         if (m_target.setEffectType)
             m_target.setEffectType(type);
+        if (type == kxeftManualWindowing)
+            ShowVOILUT();
     });
+    connect(this, &TToolWindow::Closed, this, [] { delete TfrmVOILUT::Current(); });
     m_width = new QLabel(QStringLiteral("Bredd: 0/4096"), content);
     m_centre = new QLabel(QStringLiteral("Mitt: 0/2048"), content);
     m_mode = new QLabel(QStringLiteral("(Standard)"), content);
+    m_width->setObjectName(QStringLiteral("WindowWidth"));
+    m_centre->setObjectName(QStringLiteral("WindowCenter"));
+    m_mode->setObjectName(QStringLiteral("WindowMode"));
     grid->addWidget(m_width, 2, 0, 1, 2);
     grid->addWidget(m_centre, 2, 2);
     grid->addWidget(m_mode, 2, 3);
@@ -246,6 +258,106 @@ void TfrmEffectControls::setGreyscales(int count)
 {
     m_greyscales = count;
     m_group->button(kxeftManualWindowing)->setEnabled(count > 256);
+}
+
+void TfrmEffectControls::setVOI(int width)
+{
+    m_voi = width;
+    if (TfrmVOILUT* w = TfrmVOILUT::Current())
+        w->SetTrackBar(w->TrackBarVOI(), m_greyscales, width);
+}
+
+void TfrmEffectControls::setLUT(int centre)
+{
+    m_lut = centre;
+    if (TfrmVOILUT* w = TfrmVOILUT::Current())
+        w->SetTrackBar(w->TrackBarLUT(), m_greyscales, centre);
+}
+
+// Over the top of the editor's picture, centred on it.
+void TfrmEffectControls::ShowVOILUT()
+{
+    QWidget* panel = m_target.display ? m_target.display->parentWidget() : nullptr;
+    auto* window = new TfrmVOILUT(m_target, m_greyscales, m_voi, m_lut, panel);
+    window->adjustSize();
+    if (panel) {
+        window->resize(std::min(std::max(window->width(), 300), panel->width()), window->height());
+        window->move((panel->width() - window->width()) / 2, 0);
+    }
+    window->show();
+    window->raise();
+}
+
+// ---- Manual windowing window ----
+
+namespace {
+
+QPointer<TfrmVOILUT> g_voilut;
+
+} // namespace
+
+TfrmVOILUT::TfrmVOILUT(const ToolTarget& target, int greyscales, int width, int centre, QWidget* parent)
+    : QFrame(parent), m_target(target)
+{
+    delete g_voilut.data();
+    g_voilut = this;
+    setFrameShape(QFrame::Panel);
+    setFrameShadow(QFrame::Raised);
+    setAutoFillBackground(true);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(4, 2, 4, 2);
+    m_voi = new QSlider(Qt::Horizontal, this);
+    m_lut = new QSlider(Qt::Horizontal, this);
+    m_voi->setObjectName(QStringLiteral("TrackBarVOI"));
+    m_lut->setObjectName(QStringLiteral("TrackBarLUT"));
+    for (QSlider* bar : {m_voi, m_lut}) {
+        column->addWidget(bar);
+        connect(bar, &QSlider::valueChanged, this, &TfrmVOILUT::Moved);
+        // A drag of the thumb windows only what is shown until it ends.
+        connect(bar, &QSlider::sliderPressed, this, [this] {
+            if (m_target.beginWindowing)
+                m_target.beginWindowing();
+        });
+        connect(bar, &QSlider::sliderReleased, this, [this] {
+            if (m_target.endWindowing)
+                m_target.endWindowing();
+        });
+    }
+    SetTrackBar(m_voi, greyscales, width);
+    SetTrackBar(m_lut, greyscales, centre);
+}
+
+TfrmVOILUT::~TfrmVOILUT() = default;
+
+void TfrmVOILUT::keyPressEvent(QKeyEvent* event)
+{
+    // Esc is the editor's.
+    if (event->key() == Qt::Key_Escape && m_target.form) {
+        QCoreApplication::sendEvent(m_target.form, event);
+        return;
+    }
+    QFrame::keyPressEvent(event);
+}
+
+TfrmVOILUT* TfrmVOILUT::Current() { return g_voilut.data(); }
+
+void TfrmVOILUT::SetTrackBar(QSlider* bar, int maximum, int position)
+{
+    FUpdating = true;
+    bar->setRange(1, std::max(1, maximum));
+    bar->setValue(position);
+    FUpdating = false;
+}
+
+void TfrmVOILUT::Moved()
+{
+    if (FUpdating)
+        return;
+    const int width = m_voi->value(), centre = m_lut->value();
+    if (m_target.showWindow)
+        m_target.showWindow(centre, width);
+    if (m_target.updateVOILUT)
+        m_target.updateVOILUT(width, centre);
 }
 
 void TfrmEffectControls::setWindowWidthText(const QString& text) { m_width->setText(text); }

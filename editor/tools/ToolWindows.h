@@ -6,6 +6,7 @@
 #include "editor/tools/EffectType.h"
 #include "editor/tools/ToolWindow.h"
 
+#include <QFrame>
 #include <QImage>
 
 #include <array>
@@ -13,8 +14,10 @@
 
 class QButtonGroup;
 class QCheckBox;
+class QKeyEvent;
 class QLabel;
 class QPushButton;
+class QSlider;
 class QToolButton;
 class QSpinBox;
 
@@ -39,6 +42,40 @@ struct ToolTarget {
     std::function<double()> relativeFactor;
     // What the mouse does over the picture (a TEffectType).
     std::function<void(int)> setEffectType;
+    // Manual windowing of a DICOM image: a drag of the window begins, a
+    // window to show (only the shown part while a drag goes on), the drag
+    // ends (the whole picture is windowed).
+    std::function<void()> beginWindowing;
+    std::function<void(int centre, int width)> showWindow;
+    std::function<void()> endWindowing;
+    // The window the next mouse drag starts from.
+    std::function<void(int width, int centre)> updateVOILUT;
+};
+
+// The manual windowing window: the window width and centre on two track
+// bars. At most one exists in the program; it lies over the top of the
+// editor's picture.
+class TfrmVOILUT : public QFrame {
+    Q_OBJECT
+public:
+    // Replaces any other one; greyscales is the maximum of both bars.
+    TfrmVOILUT(const ToolTarget& target, int greyscales, int width, int centre, QWidget* parent = nullptr);
+    ~TfrmVOILUT() override;
+    static TfrmVOILUT* Current();
+    QSlider* TrackBarVOI() const { return m_voi; }
+    QSlider* TrackBarLUT() const { return m_lut; }
+    // Maximum and position of a bar without running its change handler.
+    void SetTrackBar(QSlider* bar, int maximum, int position);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void Moved();
+    ToolTarget m_target;
+    QSlider* m_voi;
+    QSlider* m_lut;
+    bool FUpdating = false;
 };
 
 class TfrmEffectControls : public TToolWindow {
@@ -49,8 +86,9 @@ public:
     void setEffectButton(TEffectType type);
     // Manual windowing needs more than 256 grey levels.
     void setGreyscales(int count);
-    void setVOI(int width) { m_voi = width; }
-    void setLUT(int centre) { m_lut = centre; }
+    // The window width and centre; an open manual windowing window follows.
+    void setVOI(int width);
+    void setLUT(int centre);
     void setWindowWidthText(const QString& text);
     void setWindowCenterText(const QString& text);
     void setWindowModeText(const QString& text);
@@ -58,6 +96,7 @@ public:
     TEffectType Pressed() const;
 
 private:
+    void ShowVOILUT();
     ToolTarget m_target;
     QButtonGroup* m_group;
     QLabel* m_width;

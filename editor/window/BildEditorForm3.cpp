@@ -1,6 +1,7 @@
 #include "editor/window/BildEditorForm3.h"
 
 #include "dicom/DicomImageData.h"
+#include "dicom/FrameRenderer.h"
 #include "editor/annotations/AnnotationTools.h"
 #include "editor/attributes/ChooseSopClass.h"
 #include "editor/attributes/DicomProperties.h"
@@ -254,9 +255,18 @@ void TBildEditorForm3::BuildMenus()
     AddAction(image, T("Histogram..."), {}, &TBildEditorForm3::ShowHistogramDialog);
     AddAction(image, T("Kontrast/Ljus/Gamma..."), {}, &TBildEditorForm3::ShowColourDialog);
     QMenu* modes = image->addMenu(T("Visningsläge"));
-    modes->setEnabled(false); // DICOM images with more than 8 bits
-    for (const char* name : {"Automatiskt", "Standard", "Manuell"})
-        AddAction(modes, T(name), {}, nullptr);
+    m_actions[T("Visningsläge")] = modes->menuAction();
+    modes->menuAction()->setEnabled(false); // DICOM images with more than 8 bits
+    auto* modeGroup = new QActionGroup(modes);
+    for (const auto& [name, mode] : {std::pair{"Automatiskt", dicom::WindowMode::Automatic},
+                                     {"Standard", dicom::WindowMode::Default}, {"Manuell", dicom::WindowMode::Stored}}) {
+        QAction* item = AddAction(modes, T(name), {}, nullptr);
+        item->setEnabled(true);
+        item->setCheckable(true);
+        modeGroup->addAction(item);
+        m_modeActions[mode] = item;
+        connect(item, &QAction::triggered, this, [this, mode = mode] { SetDisplayMode(mode); });
+    }
 
     QMenu* view = bar->addMenu(T("&Visa"));
     for (const char* name : {"Förstoringsglas", "Miniatyrbild", "Effektkontroller", "Ljusstyrka/kontrast",
@@ -409,6 +419,10 @@ void TBildEditorForm3::InstallToolWindows()
     };
     target.relativeFactor = [this] { return m_relativeFactor; };
     target.setEffectType = [this](int type) { SetEffectType(type); };
+    target.beginWindowing = [this] { BeginWindowing(); };
+    target.showWindow = [this](int centre, int width) { ShowWindow(centre, width); };
+    target.endWindowing = [this] { EndWindowing(); };
+    target.updateVOILUT = [this](int width, int centre) { UpdateVOILUT(width, centre); };
     m_tools = new EditorToolWindows(m_inner, target, [this](const QString& text) { return Action(text); });
 }
 
@@ -446,6 +460,10 @@ void TBildEditorForm3::LoadImage()
 {
     m_selection->hide();
     RemoveLens();
+    m_windowing.End(&m_bitmap);
+    m_windowing.Forget();
+    m_windowDrag = m_windowPending = false;
+    m_frame.reset();
     QImage fresh;
     // A picture that cannot be read gives the placeholder with the reason.
     m_placeholder = !m_image || !m_image->GetGraphic32(fresh, 0, true);
@@ -468,9 +486,152 @@ void TBildEditorForm3::LoadImage()
     m_actions.at(T("Återställ till originalbild"))
         ->setEnabled(dynamic_cast<images::PictureFileImageData*>(m_image) ||
                      dynamic_cast<dicom::DicomImageData*>(m_image));
+    LoadWindowing();
     ApplyEditGate();
     UpdateBitmapUsers();
     ShowDicomTools();
+}
+
+// The window the image was stored with, its grey levels and display mode.
+void TBildEditorForm3::LoadWindowing()
+{
+    auto* dicomImage = dynamic_cast<dicom::DicomImageData*>(m_image);
+    const bool dicom = dicomImage && !m_placeholder;
+    m_bitsStored = dicom ? std::clamp(WindowValue(dicomImage->GetDcmValue(0x0028, 0x0101), 8), 1, 16) : 0;
+    m_greyscales = dicom ? 1 << m_bitsStored : 256;
+    m_loadedCentre = dicom ? WindowValue(dicomImage->GetDcmValue(0x0028, 0x1050), m_greyscales) : 0;
+    m_loadedWidth = dicom ? WindowValue(dicomImage->GetDcmValue(0x0028, 0x1051), m_greyscales) : 0;
+    m_windowCentre = m_loadedCentre;
+    m_windowWidth = m_loadedWidth;
+    // Pixel editing works on 8-bit pictures; deeper ones are windowed instead.
+    if (dicom && m_bitsStored > 8)
+        m_editAllowed = false;
+    m_actions.at(T("Visningsläge"))->setEnabled(dicom && m_bitsStored > 8);
+    ShowWindowTexts(m_loadedCentre, m_loadedWidth);
+    if (m_tools) {
+        TfrmEffectControls* controls = m_tools->EffectControls();
+        controls->setGreyscales(m_greyscales);
+        controls->setVOI(m_loadedWidth);
+        controls->setLUT(m_loadedCentre);
+    }
+    m_loadingImage = true;
+    SetDisplayMode(dicom ? LoadedDisplayMode(dicomImage->GetDcmValue(0x0028, 0x1055), m_loadedCentre, m_loadedWidth,
+                                             m_greyscales)
+                         : dicom::WindowMode::Default);
+    m_loadingImage = false;
+}
+
+void TBildEditorForm3::ShowWindowTexts(int centre, int width)
+{
+    if (!m_tools)
+        return;
+    const QString g = '/' + QString::number(m_greyscales);
+    m_tools->EffectControls()->setWindowCenterText(T("Mitt:") + ' ' + QString::number(centre) + g);
+    m_tools->EffectControls()->setWindowWidthText(T("Bredd:") + ' ' + QString::number(width) + g);
+}
+
+bool TBildEditorForm3::Windowable() const
+{
+    auto* dicomImage = dynamic_cast<dicom::DicomImageData*>(m_image);
+    return dicomImage && dicomImage->DataSet() && !m_placeholder && m_bitsStored > 8;
+}
+
+void TBildEditorForm3::SetDisplayMode(dicom::WindowMode mode)
+{
+    m_displayMode = mode;
+    m_modeActions.at(mode)->setChecked(true);
+    if (m_tools)
+        m_tools->EffectControls()->setWindowModeText(toolkit::Translate(DisplayModeHint(mode)));
+    if (m_loadingImage || !Windowable())
+        return;
+    auto* dicomImage = static_cast<dicom::DicomImageData*>(m_image);
+    WriteInt("DICOM", "VOILUTMode", int(mode));
+    dicomImage->SetDcmValue(0x0028, 0x1055, DisplayModeExplanation(mode), true);
+    if (m_properties)
+        m_properties->UpdateTagProperty(0x0028, 0x1055, DisplayModeExplanation(mode));
+    // The image renders itself with the mode its explanation names.
+    QImage fresh;
+    if (dicomImage->GetGraphic32(fresh, 0, false)) {
+        m_bitmap = fresh.convertToFormat(QImage::Format_ARGB32);
+        m_bitmap.detach();
+        m_mainImage->ImageChanged();
+        if (m_tools)
+            m_tools->UpdateBitmapUsers();
+    }
+    m_modified = true;
+}
+
+void TBildEditorForm3::UpdateVOILUT(int newVOI, int newLUT)
+{
+    m_loadedWidth = newVOI;
+    m_loadedCentre = newLUT;
+}
+
+void TBildEditorForm3::BeginWindowing()
+{
+    if (!Windowable() || m_windowing.Active())
+        return;
+    try {
+        if (!m_frame)
+            m_frame = static_cast<dicom::DicomImageData*>(m_image)->DataSet()->FrameRendererFor(0);
+        m_windowing.Begin(*m_frame, m_mainImage, m_windowCentre, m_windowWidth);
+    } catch (const std::exception& e) {
+        toolkit::ShowError(QString::fromLocal8Bit(e.what()));
+    }
+}
+
+void TBildEditorForm3::ShowWindow(int centre, int width)
+{
+    if (!Windowable())
+        return;
+    m_windowCentre = std::clamp(centre, 1, m_greyscales);
+    m_windowWidth = std::clamp(width, 1, m_greyscales);
+    auto* dicomImage = static_cast<dicom::DicomImageData*>(m_image);
+    dicomImage->SetDcmValue(0x0028, 0x1050, QString::number(m_windowCentre), true);
+    dicomImage->SetDcmValue(0x0028, 0x1051, QString::number(m_windowWidth), true);
+    ShowWindowTexts(m_windowCentre, m_windowWidth);
+    if (m_tools) {
+        m_tools->EffectControls()->setVOI(m_windowWidth);
+        m_tools->EffectControls()->setLUT(m_windowCentre);
+    }
+    m_modified = true;
+    if (m_windowing.Active()) {
+        m_windowing.Show(m_windowCentre, m_windowWidth);
+        m_windowPending = true;
+    } else {
+        RenderWindow();
+    }
+}
+
+void TBildEditorForm3::EndWindowing()
+{
+    if (!m_windowing.Active())
+        return;
+    m_windowing.End(&m_bitmap);
+    if (m_windowPending)
+        RenderWindow();
+    m_windowPending = false;
+}
+
+// The whole picture with the window, from the frame decoded once.
+void TBildEditorForm3::RenderWindow()
+{
+    try {
+        if (!m_frame)
+            m_frame = static_cast<dicom::DicomImageData*>(m_image)->DataSet()->FrameRendererFor(0);
+        m_frame->setWindow(m_windowCentre, m_windowWidth);
+        m_bitmap = m_frame->render().convertToFormat(QImage::Format_ARGB32);
+    } catch (const std::exception& e) {
+        toolkit::ShowError(QString::fromLocal8Bit(e.what()));
+        return;
+    }
+    if (m_properties) {
+        m_properties->UpdateTagProperty(0x0028, 0x1050, QString::number(m_windowCentre));
+        m_properties->UpdateTagProperty(0x0028, 0x1051, QString::number(m_windowWidth));
+    }
+    m_mainImage->ImageChanged();
+    if (m_tools)
+        m_tools->UpdateBitmapUsers();
 }
 
 void TBildEditorForm3::ShowDicomTools()
@@ -624,11 +785,14 @@ void TBildEditorForm3::RestoreDicom(dicom::DicomImageData& current)
 
 void TBildEditorForm3::ApplyEditGate()
 {
+    for (const char* name : {"Automatisk färgjustering", "Kopiera", "Skriv ut", "Spara som..."})
+        m_actions.at(T(name))->setEnabled(!m_placeholder);
+    // Flips and turns of a deeper DICOM image would be lost at its next
+    // windowing: they stay with the pictures that are edited as they are.
     for (const char* name : {"Gör om till gråskala", "Invertera", "Horisontellt", "Vertikalt", "Höger", "Vänster",
-                             "Ocklusaljustering", "Automatisk färgjustering", "Kopiera", "Skriv ut", "Spara som...",
-                             "Filter...", "Ändra Storlek...", "Effekter...", "Formförändring", "Solarize...",
-                             "Fisköga...", "Cirkel...", "Mosaik...", "Histogram...", "Kontrast/Ljus/Gamma...",
-                             "Valfritt..."})
+                             "Ocklusaljustering", "Filter...", "Ändra Storlek...", "Effekter...", "Formförändring",
+                             "Solarize...", "Fisköga...", "Cirkel...", "Mosaik...", "Histogram...",
+                             "Kontrast/Ljus/Gamma...", "Valfritt..."})
         m_actions.at(T(name))->setEnabled(m_editAllowed);
     UpdatePasteAction();
 }
@@ -1201,6 +1365,8 @@ void TBildEditorForm3::SetEffectType(int type)
     RemoveLens();
     if (m_tools)
         m_tools->EffectControls()->setEffectButton(TEffectType(type));
+    if (type == kxeftManualWindowing && Windowable() && m_displayMode != dicom::WindowMode::Stored)
+        SetDisplayMode(dicom::WindowMode::Stored);
 }
 
 void TBildEditorForm3::MouseOnDisplay(QEvent* event)
@@ -1230,6 +1396,27 @@ void TBildEditorForm3::MouseOnDisplay(QEvent* event)
                 m_mainImage->update();
             }
             SetEffectType(kxeftNone);
+        }
+        return;
+    }
+    // Manual windowing: down is a higher centre, right a wider window.
+    if (event->type() == QEvent::MouseButtonPress && mouse->button() == Qt::LeftButton &&
+        m_effectType == kxeftManualWindowing && Windowable()) {
+        m_selection->hide();
+        m_windowPress = pos;
+        BeginWindowing();
+        // A frame that cannot be decoded was reported once; no drag then.
+        m_windowDrag = m_windowing.Active();
+        return;
+    }
+    if (m_windowDrag) {
+        if (event->type() == QEvent::MouseMove && (mouse->buttons() & Qt::LeftButton)) {
+            const QPoint d = pos - m_windowPress;
+            ShowWindow(m_loadedCentre + d.y(), m_loadedWidth + d.x());
+        } else if (event->type() == QEvent::MouseButtonRelease) {
+            m_windowDrag = false;
+            EndWindowing();
+            UpdateVOILUT(m_windowWidth, m_windowCentre);
         }
         return;
     }
@@ -1322,6 +1509,13 @@ void TBildEditorForm3::keyPressEvent(QKeyEvent* event)
 {
     if (AnnotationKey(event))
         return;
+    if (event->key() == Qt::Key_F11 && m_actions.at(T("Visningsläge"))->isEnabled()) {
+        // Automatiskt, Standard, Manuell, and round again.
+        SetDisplayMode(m_displayMode == dicom::WindowMode::Automatic ? dicom::WindowMode::Default
+                       : m_displayMode == dicom::WindowMode::Default ? dicom::WindowMode::Stored
+                                                                     : dicom::WindowMode::Automatic);
+        return;
+    }
     if (event->key() != Qt::Key_Escape) {
         images::TBildEditorForm::keyPressEvent(event);
         return;

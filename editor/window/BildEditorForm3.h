@@ -7,6 +7,7 @@
 #include "images/BildEditorForm.h"
 #include "editor/window/PrintPage.h"
 #include "editor/tools/RotationDrag.h"
+#include "editor/window/Windowing.h"
 
 #include <QImage>
 #include <QPointer>
@@ -93,6 +94,23 @@ public:
     void SetEffectType(int type);
     int EffectType() const { return m_effectType; }
 
+    // DICOM images with more than 8 bits stored: the display mode of
+    // "Visningsläge" (checked, its hint shown, stored, written into the
+    // image, which is shown with it again and marked modified).
+    void SetDisplayMode(dicom::WindowMode mode);
+    dicom::WindowMode DisplayMode() const { return m_displayMode; }
+    // The window a manual windowing drag starts from.
+    void UpdateVOILUT(int newVOI, int newLUT);
+    int LoadedWindowCentre() const { return m_loadedCentre; }
+    int LoadedWindowWidth() const { return m_loadedWidth; }
+    // Manual windowing: the window (clamped to 1..greyscales) is written
+    // into the image and shown; between BeginWindowing and EndWindowing
+    // only the part on show is windowed, the whole picture once at the end.
+    void BeginWindowing();
+    void ShowWindow(int centre, int width);
+    void EndWindowing();
+    const WindowingDrag& Windowing() const { return m_windowing; }
+
     // Stores the window's bounds on the way out.
     void done(int result) override;
 
@@ -174,6 +192,10 @@ private:
     bool AnnotationKey(QKeyEvent* event);
     QAction* AddAction(QMenu* menu, const QString& text, const QKeySequence& key, void (TBildEditorForm3::*slot)());
     void ApplyEditGate();
+    void LoadWindowing();
+    void ShowWindowTexts(int centre, int width);
+    bool Windowable() const;
+    void RenderWindow();
     void ShowDicomTools();
     void UpdateStatus(QPoint cursor = QPoint(-1, -1));
     void Committed(bool geometry);
@@ -228,6 +250,20 @@ private:
     int m_effectType = 0;
     RotationDrag m_rotation;
     QPoint m_rotationPress;
+
+    // Manual windowing; the frame is decoded on the first use.
+    int m_bitsStored = 0;
+    int m_greyscales = 256;
+    int m_loadedCentre = 0, m_loadedWidth = 0;
+    int m_windowCentre = 0, m_windowWidth = 0;
+    dicom::WindowMode m_displayMode = dicom::WindowMode::Default;
+    std::map<dicom::WindowMode, QAction*> m_modeActions;
+    bool m_loadingImage = false;
+    std::unique_ptr<dicom::FrameRenderer> m_frame;
+    WindowingDrag m_windowing;
+    bool m_windowPending = false;
+    bool m_windowDrag = false;
+    QPoint m_windowPress;
 
     double m_relativeFactor = 2.0;
     bool m_bZoomOnCursor = true;

@@ -175,4 +175,26 @@ TEST(FrameRendering, WindowChangesRenderFromTheDecodedFrame)
     EXPECT_THROW(ds.FrameRendererFor(1), dicom::DicomError);
 }
 
+// A part of the frame for windowing again and again: unscaled it is that
+// part of the whole frame windowed alike; parts outside the frame are refused.
+TEST(FrameRendering, APartOfTheFrameWindowsLikeTheWhole)
+{
+    ObjectFolder folder;
+    IDicomDataSet ds;
+    ds.LoadFile(Io16(folder));
+    auto renderer = ds.FrameRendererFor(0);
+    renderer->setWindow(300, 200);
+    const int w = renderer->width(), h = renderer->height();
+    const QRect part(w / 4, h / 3, w / 2, h / 2);
+    auto reduced = renderer->reduced(part.x(), part.y(), part.width(), part.height(), part.width(), part.height());
+    reduced->setWindow(2048, 4096);
+    renderer->setWindow(2048, 4096);
+    EXPECT_EQ(reduced->render(), renderer->render().copy(part));
+    auto half = renderer->reduced(0, 0, w, h, w / 2, h / 2);
+    EXPECT_EQ(half->render().size(), QSize(w / 2, h / 2));
+    for (const QRect bad : {QRect(-1, 0, w, h), QRect(1, 0, w, h), QRect(0, 0, 0, h), QRect(0, h, w, 1)})
+        EXPECT_THROW(renderer->reduced(bad.x(), bad.y(), bad.width(), bad.height(), 10, 10), dicom::DicomError);
+    EXPECT_THROW(renderer->reduced(0, 0, w, h, 0, 10), dicom::DicomError);
+}
+
 } // namespace

@@ -53,15 +53,17 @@ protected:
 
 TEST_F(FloaterCaptionReaderTest, CaptionBarNumberReachesTheStateAndTheFloaterLeavesTheStrip)
 {
-    // The bar covers (0, 120)-(420, 144); the offset-0 strip starts at x = 266.
+    // The bar covers (0, 120)-(420, 144); the offset-0 strip starts at x = 266
+    // and the wider strip tried after it at x = 226. The floater is 240 wide
+    // and keeps out of both: it shows personal numbers itself.
     const struct {
         int left, top;
         int expectedTop;
     } cases[] = {
         {200, 100, 146}, // over the strip from above: below the bar
         {200, 130, 156}, // inside the bar's rows: its own top + bar height + 2
-        {26, 100, 100},  // ends where the strip begins: stays
-        {27, 100, 146},  // one column into the strip: moves
+        {-14, 100, 100}, // ends where the wide strip begins: stays
+        {-13, 100, 146}, // one column into the wide strip: moves
         {200, 300, 300}, // below the bar: stays
     };
     const auto bar = ocr::RenderCaptionBar("19640823-4125", 420, 0, false, QColor(0, 84, 147),

@@ -12,6 +12,7 @@
 #include <dcmtk/dcmdata/dcmetinf.h>
 #include <dcmtk/dcmdata/dcuid.h>
 #include <dcmtk/dcmdata/dcvrobow.h>
+#include <dcmtk/dcmimgle/dcmimage.h>
 #include <dcmtk/dcmjpeg/djrploss.h>
 
 #include <QFile>
@@ -391,6 +392,43 @@ unsigned IDicomDataSet::FrameCount() const
 {
     const long frames = IntValueOrZero(dicom::PackTag(0x0028, 0x0008));
     return frames > 1 ? static_cast<unsigned>(frames) : 1U;
+}
+
+template <typename Change> void IDicomDataSet::ChangePixels(Change change)
+{
+    CheckRenderable();
+    // All frames at once in DCMTK's intermediate form: the same cap as one
+    // frame is allowed when rendered.
+    const dicom::PixelGeometry g = dicom::CheckPixelGeometry(Dataset(), m_pixelCap);
+    if (g.rows * g.columns * g.samples * 4 * g.frames > m_pixelCap)
+        throw DicomError("The object's frames are too large to be changed together");
+    DicomImage image(&Dataset(), Dataset().getOriginalXfer(), 0UL, 0UL, 0UL);
+    if (image.getStatus() != EIS_Normal)
+        throw DicomError(DicomImage::getString(image.getStatus()));
+    if (!change(image))
+        throw DicomError("DCMTK could not change the pixels");
+    // Bits Stored from the values the pixels may take, not the ones they
+    // happen to take: the window's grey levels must stay as they were.
+    if (!image.writeImageToDataset(Dataset(), 1))
+        throw DicomError("DCMTK could not write the changed pixels");
+    // The pixels are held uncompressed now; the object is still written in
+    // the syntax it arrived in.
+    m_arrivalXfer = ArrivalXfer();
+    Dataset().updateOriginalXfer();
+    // An icon shows the picture as it is now.
+    int iconWidth = 0, iconHeight = 0;
+    if (GetIconSize(iconWidth, iconHeight))
+        MakeIcon(iconWidth);
+}
+
+void IDicomDataSet::Flip(bool horizontal, bool vertical)
+{
+    ChangePixels([&](DicomImage& image) { return image.flipImage(horizontal, vertical) != 0; });
+}
+
+void IDicomDataSet::Rotate(int degrees)
+{
+    ChangePixels([&](DicomImage& image) { return image.rotateImage(degrees) != 0; });
 }
 
 void IDicomDataSet::MakeIcon(int width)

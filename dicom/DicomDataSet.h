@@ -108,6 +108,11 @@ public:
     QImage RenderThumbnail(int width, int height) const;
     // Number of Frames, at least 1.
     unsigned FrameCount() const;
+    // Flips or turns (by 90 or 270 degrees) the pixels of every frame
+    // themselves, keeping their full depth; the pixel data are then held
+    // uncompressed. Raises when the pixels cannot be decoded.
+    void Flip(bool horizontal, bool vertical);
+    void Rotate(int degrees);
 
     // Adds the icon (0088,0200) of frame 0: `width` wide, Rows ÷ (Columns ÷
     // width) high, rounded, 8 bits per sample, windowed as the frame is.
@@ -130,6 +135,8 @@ private:
     DcmItem* IconItem() const;
     // Raises when the pixels were dropped or exceed the source's limit.
     void CheckRenderable() const;
+    // Decodes every frame, lets `change` work on them and writes them back.
+    template <typename Change> void ChangePixels(Change change);
 
     std::unique_ptr<DcmFileFormat> m_file;
     std::unique_ptr<QTemporaryFile> m_inflated; // where a deflated object's long values are read from

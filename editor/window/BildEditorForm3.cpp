@@ -549,16 +549,21 @@ void TBildEditorForm3::SetDisplayMode(dicom::WindowMode mode)
     dicomImage->SetDcmValue(0x0028, 0x1055, DisplayModeExplanation(mode), true);
     if (m_properties)
         m_properties->UpdateTagProperty(0x0028, 0x1055, DisplayModeExplanation(mode));
-    // The image renders itself with the mode its explanation names.
-    QImage fresh;
-    if (dicomImage->GetGraphic32(fresh, 0, false)) {
-        m_bitmap = fresh.convertToFormat(QImage::Format_ARGB32);
-        m_bitmap.detach();
-        m_mainImage->ImageChanged();
-        if (m_tools)
-            m_tools->UpdateBitmapUsers();
-    }
+    RenderFromObject();
     m_modified = true;
+}
+
+// The image renders itself with the mode its explanation names.
+void TBildEditorForm3::RenderFromObject()
+{
+    QImage fresh;
+    if (!static_cast<dicom::DicomImageData*>(m_image)->GetGraphic32(fresh, 0, false))
+        return;
+    m_bitmap = fresh.convertToFormat(QImage::Format_ARGB32);
+    m_bitmap.detach();
+    m_mainImage->ImageChanged();
+    if (m_tools)
+        m_tools->UpdateBitmapUsers();
 }
 
 void TBildEditorForm3::UpdateVOILUT(int newVOI, int newLUT)
@@ -787,13 +792,13 @@ void TBildEditorForm3::ApplyEditGate()
 {
     for (const char* name : {"Automatisk färgjustering", "Kopiera", "Skriv ut", "Spara som..."})
         m_actions.at(T(name))->setEnabled(!m_placeholder);
-    // Flips and turns of a deeper DICOM image would be lost at its next
-    // windowing: they stay with the pictures that are edited as they are.
-    for (const char* name : {"Gör om till gråskala", "Invertera", "Horisontellt", "Vertikalt", "Höger", "Vänster",
-                             "Ocklusaljustering", "Filter...", "Ändra Storlek...", "Effekter...", "Formförändring",
-                             "Solarize...", "Fisköga...", "Cirkel...", "Mosaik...", "Histogram...",
+    for (const char* name : {"Gör om till gråskala", "Invertera", "Filter...", "Ändra Storlek...", "Effekter...",
+                             "Formförändring", "Solarize...", "Fisköga...", "Cirkel...", "Mosaik...", "Histogram...",
                              "Kontrast/Ljus/Gamma...", "Valfritt..."})
         m_actions.at(T(name))->setEnabled(m_editAllowed);
+    // Flips and turns also work on a deeper DICOM image's own pixels.
+    for (const char* name : {"Horisontellt", "Vertikalt", "Höger", "Vänster", "Ocklusaljustering"})
+        m_actions.at(T(name))->setEnabled(m_editAllowed || Windowable());
     UpdatePasteAction();
 }
 
@@ -980,26 +985,53 @@ void TBildEditorForm3::TakeBitmap(QObject* sender, QImage bitmap, bool changed)
     UpdateBitmapUsers();
 }
 
+// A deeper DICOM image is windowed from its own pixels, so it is flipped and
+// turned there; a flip of the shown picture would be gone at the next windowing.
+bool TBildEditorForm3::ChangeDicomPixels(const std::function<void(IDicomDataSet&)>& change, bool geometry)
+{
+    if (!Windowable())
+        return false;
+    try {
+        change(*static_cast<dicom::DicomImageData*>(m_image)->DataSet());
+    } catch (const std::exception& e) {
+        toolkit::ShowError(QString::fromLocal8Bit(e.what()));
+        return true;
+    }
+    m_frame.reset();
+    m_windowing.Forget();
+    RenderFromObject();
+    Committed(geometry);
+    return true;
+}
+
 void TBildEditorForm3::FlipHorizontal()
 {
+    if (ChangeDicomPixels([](IDicomDataSet& pixels) { pixels.Flip(true, false); }, false))
+        return;
     m_bitmap.mirror(true, false);
     Committed(false);
 }
 
 void TBildEditorForm3::FlipVertical()
 {
+    if (ChangeDicomPixels([](IDicomDataSet& pixels) { pixels.Flip(false, true); }, false))
+        return;
     m_bitmap.mirror(false, true);
     Committed(false);
 }
 
 void TBildEditorForm3::RotateRight()
 {
+    if (ChangeDicomPixels([](IDicomDataSet& pixels) { pixels.Rotate(90); }, true))
+        return;
     m_bitmap = m_bitmap.transformed(QTransform().rotate(90));
     Committed(true);
 }
 
 void TBildEditorForm3::RotateLeft()
 {
+    if (ChangeDicomPixels([](IDicomDataSet& pixels) { pixels.Rotate(270); }, true))
+        return;
     m_bitmap = m_bitmap.transformed(QTransform().rotate(270));
     Committed(true);
 }

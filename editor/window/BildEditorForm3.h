@@ -12,10 +12,12 @@
 #include <QImage>
 #include <QPointer>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 
+class IDicomDataSet;
 class QDockWidget;
 class QLabel;
 class QMainWindow;
@@ -196,6 +198,10 @@ private:
     void ShowWindowTexts(int centre, int width);
     bool Windowable() const;
     void RenderWindow();
+    void RenderFromObject();
+    // Changes a deeper DICOM image's own pixels and shows the result; false
+    // for any other image.
+    bool ChangeDicomPixels(const std::function<void(IDicomDataSet&)>& change, bool geometry);
     void ShowDicomTools();
     void UpdateStatus(QPoint cursor = QPoint(-1, -1));
     void Committed(bool geometry);

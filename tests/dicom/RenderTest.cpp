@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QTransform>
+
 #include <functional>
 
 using dicom::WindowMode;
@@ -195,6 +197,54 @@ TEST(FrameRendering, APartOfTheFrameWindowsLikeTheWhole)
     for (const QRect bad : {QRect(-1, 0, w, h), QRect(1, 0, w, h), QRect(0, 0, 0, h), QRect(0, h, w, 1)})
         EXPECT_THROW(renderer->reduced(bad.x(), bad.y(), bad.width(), bad.height(), 10, 10), dicom::DicomError);
     EXPECT_THROW(renderer->reduced(0, 0, w, h, 0, 10), dicom::DicomError);
+}
+
+// Flips and turns change the object's own pixels, in every syntax it may
+// arrive in, and are written as changed; they keep the stored depth.
+TEST(PixelChanges, FlipsAndTurnsSurviveWritingInTheArrivalSyntax)
+{
+    struct Syntax {
+        const char* name;
+        std::function<QString(ObjectFolder&)> make;
+    } syntaxes[] = {
+        {"native", Io16},
+        {"RLE", [](ObjectFolder& f) { return f.convert("dcmcrle", {}, Io16(f), "rle.dcm"); }},
+        {"JPEG-LS lossless", [](ObjectFolder& f) { return f.convert("dcmcjpls", {}, Io16(f), "jls.dcm"); }},
+    };
+    for (const Syntax& syntax : syntaxes) {
+        SCOPED_TRACE(syntax.name);
+        ObjectFolder folder;
+        const QString file = syntax.make(folder);
+        IDicomDataSet original;
+        original.LoadFile(file);
+        original.SetWindowMode(WindowMode::Stored);
+        const QImage before = original.RenderFrame(0);
+
+        IDicomDataSet ds;
+        ds.LoadFile(file);
+        ds.SetWindowMode(WindowMode::Stored);
+        ds.MakeIcon(8);
+        ds.Flip(true, false);
+        EXPECT_EQ(ds.RenderFrame(0), before.mirrored(true, false));
+        ds.Rotate(90);
+        const QImage turned = before.mirrored(true, false).transformed(QTransform().rotate(90));
+        EXPECT_EQ(ds.RenderFrame(0), turned);
+        EXPECT_EQ(ds.GetValue(0x0028, 0x0010), QStringLiteral("11"));
+        EXPECT_EQ(ds.GetValue(0x0028, 0x0011), QStringLiteral("13"));
+        EXPECT_EQ(ds.GetValue(0x0028, 0x0101), QStringLiteral("12"));
+        // The icon is made again from the changed picture.
+        int iconWidth = 0, iconHeight = 0;
+        ASSERT_TRUE(ds.GetIconSize(iconWidth, iconHeight));
+        EXPECT_EQ(QSize(iconWidth, iconHeight), QSize(8, 7)); // was 8 x 9 before the turn
+
+        const QString written = folder.path(QStringLiteral("written.dcm"));
+        ds.SaveToFile(written, -1);
+        IDicomDataSet again;
+        again.LoadFile(written);
+        again.SetWindowMode(WindowMode::Stored);
+        EXPECT_EQ(again.GetArrivalTransferSyntax(), original.GetArrivalTransferSyntax());
+        EXPECT_EQ(again.RenderFrame(0), turned);
+    }
 }
 
 } // namespace

@@ -225,7 +225,8 @@ TEST_F(WindowingTest, LoadingShowsTheStoredWindowGreyLevelsAndDisplayMode)
         EXPECT_EQ(Action("Visningsläge")->isEnabled(), c.windowing);
         EXPECT_EQ(Action("Invertera")->isEnabled(), !c.windowing);
         EXPECT_EQ(Action("Filter...")->isEnabled(), !c.windowing);
-        EXPECT_EQ(Action("Horisontellt")->isEnabled(), !c.windowing);
+        // Flips and turns work on every image: a deeper one's own pixels.
+        EXPECT_TRUE(Action("Horisontellt")->isEnabled());
         EXPECT_TRUE(Action("Kopiera")->isEnabled());
         EXPECT_TRUE(Action("Spara som...")->isEnabled());
         EXPECT_FALSE(form->Modified());
@@ -288,6 +289,43 @@ TEST_F(WindowingTest, DisplayModesFromTheMenuAndF11)
     // The three modes give three different pictures of the ramp.
     EXPECT_NE(Direct(WindowMode::Default), Direct(WindowMode::Automatic));
     EXPECT_NE(Direct(WindowMode::Default), Direct(1000, 500));
+}
+
+TEST_F(WindowingTest, FlipsAndTurnsOfADeeperImageChangeItsOwnPixelsAndOutliveTheNextWindowing)
+{
+    struct Command {
+        const char* action;
+        QTransform turn;
+        bool mirrorH, mirrorV;
+    } commands[] = {
+        {"Horisontellt", {}, true, false},          {"Vertikalt", {}, false, true},
+        {"Ocklusaljustering", {}, false, true},     {"Höger", QTransform().rotate(90), false, false},
+        {"Vänster", QTransform().rotate(270), false, false},
+    };
+    // The picture of a flipped or turned object is the picture of the object,
+    // flipped or turned: windowing works pixel by pixel.
+    auto changed = [](const QImage& picture, const Command& c) {
+        return picture.mirrored(c.mirrorH, c.mirrorV).transformed(c.turn);
+    };
+    for (const Command& c : commands) {
+        SCOPED_TRACE(c.action);
+        file = objects.make(QStringLiteral("t%1.dcm").arg(++made),
+                            dicomtest::Spec(48, 64, 16, 12, {"(0028,1050) DS [1000]", "(0028,1051) DS [500]"}));
+        Open(file);
+        const QImage before = Direct(1000, 500);
+        ASSERT_EQ(form->WorkingBitmap(), before);
+        ASSERT_TRUE(Action(c.action)->isEnabled());
+        Action(c.action)->trigger();
+        EXPECT_EQ(form->WorkingBitmap(), changed(before, c));
+        EXPECT_TRUE(form->Modified());
+        const bool turned = !c.turn.isIdentity();
+        EXPECT_EQ(data->GetValue(0x0028, 0x0010), turned ? QStringLiteral("64") : QStringLiteral("48"));
+        EXPECT_EQ(data->GetValue(0x0028, 0x0101), QStringLiteral("12"));
+        // Windowed again from its pixels, the object stays flipped or turned.
+        form->ShowWindow(2000, 3000);
+        EXPECT_EQ(form->WorkingBitmap(), changed(Direct(2000, 3000), c));
+        EXPECT_NE(form->WorkingBitmap(), Direct(2000, 3000));
+    }
 }
 
 TEST_F(WindowingTest, An8BitImageHasNoDisplayModes)

@@ -11,7 +11,7 @@
 #include "editor/tools/EditorTools.h"
 #include "editor/window/BildEditorForm3.h"
 #include "images/PictureFileImageData.h"
-#include "toolkit/core/FileRegistry.h"
+#include "BenchEditor.h"
 #include "toolkit/core/Settings.h"
 
 #include <benchmark/benchmark.h>
@@ -45,36 +45,19 @@ QImage MakePicture()
     return img;
 }
 
-// An editor on the picture with a private settings store, 1920 x 1080.
-struct Editor {
-    QTemporaryDir dir;
-    std::unique_ptr<toolkit::FileRegistry> registry;
-    std::unique_ptr<images::PictureFileImageData> image;
-    std::unique_ptr<editor::TBildEditorForm3> form;
-
+// An editor on the picture with the quick tools shown.
+struct Editor : benchsupport::BenchEditor {
     Editor()
+        : BenchEditor([](const QTemporaryDir& dir) {
+              const QString file = dir.filePath("1_1.bmp");
+              MakePicture().save(file, "BMP");
+              return images::MakeJournalPictureImage(file, 1);
+          })
     {
-        registry = std::make_unique<toolkit::FileRegistry>(std::map<toolkit::RegistryRoot, std::string>{
-            {toolkit::RegistryRoot::CurrentUser, dir.filePath("user.reg").toStdString()},
-            {toolkit::RegistryRoot::LocalMachine, dir.filePath("machine.reg").toStdString()}});
-        toolkit::setRegistry(registry.get());
-        const QString file = dir.filePath("1_1.bmp");
-        MakePicture().save(file, "BMP");
-        image = images::MakeJournalPictureImage(file, 1);
-        form = std::make_unique<editor::TBildEditorForm3>();
-        form->SetImage(image.get());
-        form->resize(1920, 1080);
-        form->show();
-        QApplication::processEvents();
         QAction* quick = form->Action(QStringLiteral("Ljusstyrka/kontrast"));
         if (quick && !quick->isChecked())
             quick->trigger();
         QApplication::processEvents();
-    }
-    ~Editor()
-    {
-        form.reset();
-        toolkit::setRegistry(nullptr);
     }
 };
 

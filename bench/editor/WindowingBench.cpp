@@ -9,7 +9,7 @@
 #include "editor/display/MagnifierImage.h"
 #include "editor/tools/EffectType.h"
 #include "editor/window/BildEditorForm3.h"
-#include "toolkit/core/FileRegistry.h"
+#include "BenchEditor.h"
 #include "toolkit/core/Settings.h"
 
 #include <benchmark/benchmark.h>
@@ -55,30 +55,14 @@ std::shared_ptr<IDicomDataSet> MakeObject()
     return data;
 }
 
-struct Editor {
-    QTemporaryDir dir;
-    std::unique_ptr<toolkit::FileRegistry> registry;
-    std::unique_ptr<dicom::DicomImageData> image;
-    std::unique_ptr<editor::TBildEditorForm3> form;
-
+// An editor on the object, windowing by hand.
+struct Editor : benchsupport::BenchEditor {
     Editor()
+        : BenchEditor([](const QTemporaryDir&) {
+              return std::make_unique<dicom::DicomImageData>(nullptr, MakeObject(), QString());
+          })
     {
-        registry = std::make_unique<toolkit::FileRegistry>(std::map<toolkit::RegistryRoot, std::string>{
-            {toolkit::RegistryRoot::CurrentUser, dir.filePath("user.reg").toStdString()},
-            {toolkit::RegistryRoot::LocalMachine, dir.filePath("machine.reg").toStdString()}});
-        toolkit::setRegistry(registry.get());
-        image = std::make_unique<dicom::DicomImageData>(nullptr, MakeObject(), QString());
-        form = std::make_unique<editor::TBildEditorForm3>();
-        form->SetImage(image.get());
-        form->resize(1920, 1080);
-        form->show();
-        QApplication::processEvents();
         form->SetEffectType(editor::kxeftManualWindowing);
-    }
-    ~Editor()
-    {
-        form.reset();
-        toolkit::setRegistry(nullptr);
     }
 };
 

@@ -152,6 +152,17 @@ struct ScanState32 {
         return _mm256_blendv_epi8(_mm256_sub_epi8(taken, _mm256_set1_epi8(1)), _mm256_set1_epi8(char(centreTap)), none);
     }
 
+    // The median's first step after start: every sample lies in [0, 255],
+    // so the first tap is taken and closes the interval from its side.
+    [[gnu::target("avx2")]] void firstMedianStep(const uint8_t* light)
+    {
+        const __m256i f = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(light));
+        lo = _mm256_blendv_epi8(lo, f, _mm256_cmpgt_epi8(cur, f));
+        hi = _mm256_blendv_epi8(hi, f, _mm256_cmpgt_epi8(f, cur));
+        cur = f;
+        taken = _mm256_set1_epi8(1);
+    }
+
     // tap holds 1 + the tap's number.
     [[gnu::target("avx2")]] void step(const uint8_t* light, __m256i tap)
     {
@@ -183,17 +194,26 @@ struct ScanState32 {
 // Picks of pixels begin .. end - 1 (at least 32, no mirrored columns);
 // light[t] is tap t's row already moved by its dx, stored xor 0x80. Two
 // blocks of 32 run side by side, as each one's scan is a chain of steps.
-template <Rule R>
-[[gnu::target("avx2")]] void scanAvx2(const uint8_t* const* light, int taps, int begin, int end, uint8_t* pick)
+template <Rule R, int Taps>
+[[gnu::target("avx2")]] void scanAvx2(const uint8_t* const* in, int begin, int end, uint8_t* pick)
 {
-    const int centreTap = taps / 2;
+    constexpr int centreTap = Taps / 2;
+    const uint8_t* light[Taps];
+    std::copy(in, in + Taps, light);
     for (int x0 = begin; x0 < end; x0 += 64) {
         // The last blocks may overlap the ones before; they pick the same again.
         const int a = std::min(x0, end - 32), b = std::min(x0 + 32, end - 32);
         ScanState32<R> first, second;
         first.start(light[centreTap] + a);
         second.start(light[centreTap] + b);
-        for (int t = 0; t < taps; ++t) {
+        int t = 0;
+        if constexpr (R == Rule::Median) {
+            first.firstMedianStep(light[0] + a);
+            second.firstMedianStep(light[0] + b);
+            t = 1;
+        }
+#pragma GCC unroll 49
+        for (; t < Taps; ++t) {
             const __m256i tap = _mm256_set1_epi8(char(t + 1));
             first.step(light[t] + a, tap);
             second.step(light[t] + b, tap);
@@ -257,9 +277,9 @@ struct PickSpread {
 constexpr PickSpread kPickSpread;
 
 // copyPicksAvx2 by selection instead of gathers: each output byte takes its
-// pixel's tap from the taps' rows, 32 bytes at a time, one blend per tap.
-// source[t] is where tap t's sample of pixel 0 lies; pick is readable up to
-// end + 10.
+// pixel's tap from the taps' rows, 32 bytes at a time, by a tree of blends
+// on the bits of the tap number (one blend per tap). source[t] is where tap
+// t's sample of pixel 0 lies; pick is readable up to end + 10.
 template <int Taps>
 [[gnu::target("avx2")]] void selectPicksAvx2(const uint8_t* const* source, const uint8_t* pick, int begin, int end,
                                              uint8_t* d)
@@ -275,12 +295,25 @@ template <int Taps>
             const __m256i tap = _mm256_shuffle_epi8(
                 load2x128(pick + x + kPickSpread.first[j][0], pick + x + kPickSpread.first[j][1]), spread[j]);
             const int at = 3 * x + 32 * j;
-            __m256i out = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rows[0] + at));
+            __m256i c[Taps];
 #pragma GCC unroll 25
-            for (int t = 1; t < Taps; ++t)
-                out = _mm256_blendv_epi8(out, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rows[t] + at)),
-                                         _mm256_cmpeq_epi8(tap, _mm256_set1_epi8(char(t))));
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + at), out);
+            for (int t = 0; t < Taps; ++t)
+                c[t] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rows[t] + at));
+            // Level b pairs the candidates that differ in bit b, which blendv
+            // reads as each byte's top bit; one without a partner has no
+            // tap with that bit set and goes up as it is.
+            int n = Taps;
+#pragma GCC unroll 5
+            for (int b = 0; n > 1; ++b) {
+                const __m256i bit = _mm256_sll_epi16(tap, _mm_cvtsi32_si128(7 - b));
+#pragma GCC unroll 13
+                for (int k = 0; k < n / 2; ++k)
+                    c[k] = _mm256_blendv_epi8(c[2 * k], c[2 * k + 1], bit);
+                if (n % 2)
+                    c[n / 2] = c[n - 1];
+                n = (n + 1) / 2;
+            }
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + at), c[0]);
         }
     }
 }
@@ -329,7 +362,13 @@ bool scanInteriorAvx2(std::span<const uint8_t* const> light, std::span<const Off
     std::vector<const uint8_t*> shifted(light.begin(), light.end());
     for (size_t t = 0; t < shifted.size(); ++t)
         shifted[t] += window[t].dx;
-    scanAvx2<R>(shifted.data(), int(shifted.size()), begin, end, pick);
+    // The window's size as a constant unrolls the scan.
+    if (shifted.size() == 9)
+        scanAvx2<R, 9>(shifted.data(), begin, end, pick);
+    else if (shifted.size() == 25)
+        scanAvx2<R, 25>(shifted.data(), begin, end, pick);
+    else
+        scanAvx2<R, 49>(shifted.data(), begin, end, pick);
     return true;
 #else
     (void)light, (void)window, (void)begin, (void)end, (void)pick;

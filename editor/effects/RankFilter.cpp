@@ -276,6 +276,24 @@ struct PickSpread {
 };
 constexpr PickSpread kPickSpread;
 
+// c[0] = c[tap] per byte for the N candidates from bit b of the taps on:
+// level b pairs the candidates that differ in bit b, which blendv reads as
+// each byte's top bit; one without a partner has no tap with that bit set
+// and goes up as it is.
+template <int N>
+[[gnu::target("avx2")]] inline void blendLevels(__m256i* c, __m256i tap, int b)
+{
+    if constexpr (N > 1) {
+        const __m256i bit = _mm256_sll_epi16(tap, _mm_cvtsi32_si128(7 - b));
+#pragma GCC unroll 13
+        for (int k = 0; k < N / 2; ++k)
+            c[k] = _mm256_blendv_epi8(c[2 * k], c[2 * k + 1], bit);
+        if constexpr (N % 2 == 1)
+            c[N / 2] = c[N - 1];
+        blendLevels<(N + 1) / 2>(c, tap, b + 1);
+    }
+}
+
 // copyPicksAvx2 by selection instead of gathers: each output byte takes its
 // pixel's tap from the taps' rows, 32 bytes at a time, by a tree of blends
 // on the bits of the tap number (one blend per tap). source[t] is where tap
@@ -299,20 +317,7 @@ template <int Taps>
 #pragma GCC unroll 25
             for (int t = 0; t < Taps; ++t)
                 c[t] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rows[t] + at));
-            // Level b pairs the candidates that differ in bit b, which blendv
-            // reads as each byte's top bit; one without a partner has no
-            // tap with that bit set and goes up as it is.
-            int n = Taps;
-#pragma GCC unroll 5
-            for (int b = 0; n > 1; ++b) {
-                const __m256i bit = _mm256_sll_epi16(tap, _mm_cvtsi32_si128(7 - b));
-#pragma GCC unroll 13
-                for (int k = 0; k < n / 2; ++k)
-                    c[k] = _mm256_blendv_epi8(c[2 * k], c[2 * k + 1], bit);
-                if (n % 2)
-                    c[n / 2] = c[n - 1];
-                n = (n + 1) / 2;
-            }
+            blendLevels<Taps>(c, tap, 0);
             _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + at), c[0]);
         }
     }

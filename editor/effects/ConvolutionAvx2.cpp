@@ -160,8 +160,6 @@ void weightedSums(const In* const* in, const int32_t* weights, int count, Out* o
 // The 16-bit division steps of NarrowFinish on sixteen sums.
 [[gnu::target("avx2")]] inline __m256i narrowQuotients(__m256i v, const NarrowFinish& f)
 {
-    if (f.plainShift >= 0)
-        return _mm256_srl_epi16(v, _mm_cvtsi32_si128(f.plainShift));
     const __m256i q = _mm256_min_epu16(_mm256_subs_epu16(_mm256_adds_epu16(v, _mm256_set1_epi16(int16_t(f.add))),
                                                          _mm256_set1_epi16(int16_t(f.sub))),
                                        _mm256_set1_epi16(int16_t(f.limit)));
@@ -218,23 +216,15 @@ bool withCount(int count, F&& f)
 
 // Each 16-bit lane holds an even byte and the odd one after it: masking and
 // shifting widen both without a shuffle.
-// acc + k v, where a weight of one needs no multiply.
-[[gnu::target("avx2")]] inline __m256i multiplyAdd(__m256i acc, __m256i v, __m256i k, bool one)
-{
-    return _mm256_add_epi16(acc, one ? v : _mm256_mullo_epi16(v, k));
-}
-
 template <int Count>
 [[gnu::target("avx2")]] void weightedSumsSplitAvx2(const uint8_t* const* in, const int32_t* weights, uint16_t* even,
                                                    uint16_t* odd, int n)
 {
     const uint8_t* rows[Count];
     __m256i w[Count];
-    bool one[Count];
     for (int t = 0; t < Count; ++t) {
         rows[t] = in[t];
         w[t] = _mm256_set1_epi16(int16_t(uint16_t(weights[t])));
-        one[t] = weights[t] == 1;
     }
     const __m256i low = _mm256_set1_epi16(0xFF);
     for (int p0 = 0; p0 < n; p0 += 32) {
@@ -243,8 +233,8 @@ template <int Count>
 #pragma GCC unroll 7
         for (int t = 0; t < Count; ++t) {
             const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rows[t] + p));
-            e = multiplyAdd(e, _mm256_and_si256(v, low), w[t], one[t]);
-            o = multiplyAdd(o, _mm256_srli_epi16(v, 8), w[t], one[t]);
+            e = _mm256_add_epi16(e, _mm256_mullo_epi16(_mm256_and_si256(v, low), w[t]));
+            o = _mm256_add_epi16(o, _mm256_mullo_epi16(_mm256_srli_epi16(v, 8), w[t]));
         }
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(even + p / 2), e);
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(odd + p / 2), o);
@@ -267,9 +257,7 @@ template <int Count>
     const uint16_t* forEven[Count];
     const uint16_t* forOdd[Count];
     __m256i k[Count];
-    bool one[Count];
     for (int t = 0; t < Count; ++t) {
-        one[t] = factors[t] == 1;
         const int d = offset[t];
         forEven[t] = d % 2 == 0 ? even[t] + d / 2 : odd[t] + (d - 1) / 2;
         forOdd[t] = d % 2 == 0 ? odd[t] + d / 2 : even[t] + (d + 1) / 2;
@@ -282,8 +270,10 @@ template <int Count>
         __m256i e = first, o = first;
 #pragma GCC unroll 7
         for (int t = 0; t < Count; ++t) {
-            e = multiplyAdd(e, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(forEven[t] + p / 2)), k[t], one[t]);
-            o = multiplyAdd(o, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(forOdd[t] + p / 2)), k[t], one[t]);
+            e = _mm256_add_epi16(e, _mm256_mullo_epi16(
+                                        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(forEven[t] + p / 2)), k[t]));
+            o = _mm256_add_epi16(o, _mm256_mullo_epi16(
+                                        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(forOdd[t] + p / 2)), k[t]));
         }
         const __m256i bytes = _mm256_or_si256(narrowQuotients(e, f), _mm256_slli_epi16(narrowQuotients(o, f), 8));
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + p), bytes);

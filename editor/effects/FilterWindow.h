@@ -393,13 +393,11 @@ void FinishMultiply64(const int32_t* sums, uint8_t* out, int n, const FinishStep
 
 // Bytes from sums 0..65535 of a divisor 1..257: n = min(sum + add - sub,
 // limit) with 16-bit saturation, then n x multiplier >> (16 + extraShift)
-// (n itself when identity). A plainShift of 0 or more says that for every
-// sum the finisher sees this is sum >> plainShift.
+// (n itself when identity).
 struct NarrowFinish {
     uint16_t add, sub, limit, multiplier;
     int extraShift;
     bool identity;
-    int plainShift = -1;
 };
 
 // With AVX2 enabled and n >= 16 these write the bytes and return true.

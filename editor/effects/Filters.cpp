@@ -326,10 +326,6 @@ ByteFinisher::ByteFinisher(int64_t minSum, int64_t maxSum, qint32 bias, qint32 d
     }
     if (minSum >= 0 && maxSum <= 65535 && divisor >= 1 && divisor <= 257)
         narrow_ = narrowFinish(offset, divisor);
-    // Without an offset and with no sum beyond the limit, a power-of-two
-    // divisor leaves a shift.
-    if (narrow_ && offset == 0 && std::has_single_bit(uint32_t(divisor)) && maxSum <= 255 * int64_t(divisor))
-        narrow_->plainShift = std::countr_zero(uint32_t(divisor));
 }
 
 std::vector<Tap> kernelTaps(const TEffectMatrix& matrix, int radius)

@@ -151,27 +151,6 @@ TEST_F(VectorPaths, SixteenBitDivisionEqualsExactDivisionForEverySum)
         }
 }
 
-TEST_F(VectorPaths, PowerOfTwoDivisionByShiftEqualsExactDivisionForEverySumUpToItsLimit)
-{
-    // Only sums that no clamp or offset can change divide by a shift alone.
-    for (int shift = 0; shift <= 8; ++shift) {
-        const qint32 divisor = 1 << shift;
-        const int64_t limit = 255 * int64_t(divisor);
-        ASSERT_EQ(ByteFinisher(0, limit + 1, 0, divisor).narrow()->plainShift, -1) << divisor;
-        ASSERT_EQ(ByteFinisher(0, limit, 1, divisor).narrow()->plainShift, -1) << divisor;
-        ASSERT_EQ(ByteFinisher(0, limit, 0, divisor, -1).narrow()->plainShift, -1) << divisor;
-        const ByteFinisher finish(0, limit, 0, divisor);
-        ASSERT_EQ(finish.narrow()->plainShift, shift);
-        std::vector<uint16_t> sums;
-        for (int64_t s = 0; s <= limit; ++s)
-            sums.push_back(uint16_t(s));
-        std::vector<uint8_t> out(sums.size());
-        finish.row(sums.data(), out.data(), int(sums.size()));
-        for (size_t i = 0; i < sums.size(); ++i)
-            ASSERT_EQ(out[i], finishExact(int64_t(i), 0, divisor)) << divisor << " sum " << i;
-    }
-}
-
 TEST_F(VectorPaths, WideDivisionEqualsExactDivisionForEverySumOfTheLargestBuiltInKernels)
 {
     for (const qint32 divisor : {999, -999, 300, 65537, (1 << 22) - 1})

@@ -314,7 +314,7 @@ template <int Taps>
                 load2x128(pick + x + kPickSpread.first[j][0], pick + x + kPickSpread.first[j][1]), spread[j]);
             const int at = 3 * x + 32 * j;
             __m256i c[Taps];
-#pragma GCC unroll 25
+#pragma GCC unroll 9
             for (int t = 0; t < Taps; ++t)
                 c[t] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rows[t] + at));
             blendLevels<Taps>(c, tap, 0);
@@ -333,15 +333,13 @@ bool copyInteriorAvx2(const QImage& in, std::span<const uint8_t* const> sourceRo
 #if defined(__x86_64__)
     if (!Avx2Enabled() || end - begin < 8)
         return false;
-    // A blend per tap is cheaper than the gathers up to 5 x 5 windows.
-    if ((window.size() == 9 || window.size() == 25) && end - begin >= 32) {
+    // For 3 x 3 windows the blends beat the gathers; at 5 x 5 both cost
+    // about the same.
+    if (window.size() == 9 && end - begin >= 32) {
         std::vector<const uint8_t*> source(window.size());
         for (size_t t = 0; t < window.size(); ++t)
             source[t] = sourceRows[t] + 3 * window[t].dx;
-        if (window.size() == 9)
-            selectPicksAvx2<9>(source.data(), pick, begin, end, d);
-        else
-            selectPicksAvx2<25>(source.data(), pick, begin, end, d);
+        selectPicksAvx2<9>(source.data(), pick, begin, end, d);
         return true;
     }
     const uint8_t* base = in.constBits();

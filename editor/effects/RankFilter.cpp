@@ -194,12 +194,10 @@ struct ScanState32 {
 // Picks of pixels begin .. end - 1 (at least 32, no mirrored columns);
 // light[t] is tap t's row already moved by its dx, stored xor 0x80. Two
 // blocks of 32 run side by side, as each one's scan is a chain of steps.
-template <Rule R, int Taps>
-[[gnu::target("avx2")]] void scanAvx2(const uint8_t* const* in, int begin, int end, uint8_t* pick)
+template <Rule R>
+[[gnu::target("avx2")]] void scanAvx2(const uint8_t* const* light, int taps, int begin, int end, uint8_t* pick)
 {
-    constexpr int centreTap = Taps / 2;
-    const uint8_t* light[Taps];
-    std::copy(in, in + Taps, light);
+    const int centreTap = taps / 2;
     for (int x0 = begin; x0 < end; x0 += 64) {
         // The last blocks may overlap the ones before; they pick the same again.
         const int a = std::min(x0, end - 32), b = std::min(x0 + 32, end - 32);
@@ -212,8 +210,7 @@ template <Rule R, int Taps>
             second.firstMedianStep(light[0] + b);
             t = 1;
         }
-#pragma GCC unroll 49
-        for (; t < Taps; ++t) {
+        for (; t < taps; ++t) {
             const __m256i tap = _mm256_set1_epi8(char(t + 1));
             first.step(light[t] + a, tap);
             second.step(light[t] + b, tap);
@@ -365,13 +362,7 @@ bool scanInteriorAvx2(std::span<const uint8_t* const> light, std::span<const Off
     std::vector<const uint8_t*> shifted(light.begin(), light.end());
     for (size_t t = 0; t < shifted.size(); ++t)
         shifted[t] += window[t].dx;
-    // The window's size as a constant unrolls the scan.
-    if (shifted.size() == 9)
-        scanAvx2<R, 9>(shifted.data(), begin, end, pick);
-    else if (shifted.size() == 25)
-        scanAvx2<R, 25>(shifted.data(), begin, end, pick);
-    else
-        scanAvx2<R, 49>(shifted.data(), begin, end, pick);
+    scanAvx2<R>(shifted.data(), int(shifted.size()), begin, end, pick);
     return true;
 #else
     (void)light, (void)window, (void)begin, (void)end, (void)pick;

@@ -4,6 +4,8 @@
 #include "FilterWindow.h"
 #include "VectorPaths.h"
 
+#include <utility>
+
 #if defined(__x86_64__)
 #include <immintrin.h>
 #endif
@@ -155,17 +157,23 @@ void weightedSums(const In* const* in, const int32_t* weights, int count, Out* o
     return _mm_packus_epi16(low, high);
 }
 
+// The 16-bit division steps of NarrowFinish on sixteen sums.
+[[gnu::target("avx2")]] inline __m256i narrowQuotients(__m256i v, const NarrowFinish& f)
+{
+    const __m256i q = _mm256_min_epu16(_mm256_subs_epu16(_mm256_adds_epu16(v, _mm256_set1_epi16(int16_t(f.add))),
+                                                         _mm256_set1_epi16(int16_t(f.sub))),
+                                       _mm256_set1_epi16(int16_t(f.limit)));
+    if (f.identity)
+        return q;
+    return _mm256_srl_epi16(_mm256_mulhi_epu16(q, _mm256_set1_epi16(int16_t(f.multiplier))),
+                            _mm_cvtsi32_si128(f.extraShift));
+}
+
 [[gnu::target("avx2")]] void finishNarrowAvx2(const uint16_t* u, uint8_t* out, int n, const NarrowFinish& f)
 {
-    const __m256i add = _mm256_set1_epi16(int16_t(f.add)), sub = _mm256_set1_epi16(int16_t(f.sub));
-    const __m256i limit = _mm256_set1_epi16(int16_t(f.limit)), m = _mm256_set1_epi16(int16_t(f.multiplier));
-    const __m128i extra = _mm_cvtsi32_si128(f.extraShift);
     for (int i0 = 0; i0 < n; i0 += 16) {
         const int i = std::min(i0, n - 16);
-        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(u + i));
-        __m256i q = _mm256_min_epu16(_mm256_subs_epu16(_mm256_adds_epu16(v, add), sub), limit);
-        if (!f.identity)
-            q = _mm256_srl_epi16(_mm256_mulhi_epu16(q, m), extra);
+        const __m256i q = narrowQuotients(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(u + i)), f);
         const __m128i bytes = _mm_packus_epi16(_mm256_castsi256_si128(q), _mm256_extracti128_si256(q, 1));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), bytes);
     }
@@ -195,9 +203,112 @@ void weightedSums(const In* const* in, const int32_t* weights, int count, Out* o
     }
 }
 
+// Calls f(std::integral_constant<int, count>) for counts 1 .. kMaxWindow,
+// so that the loops over the window unroll; false for other counts.
+constexpr int kMaxWindow = 7;
+template <class F>
+bool withCount(int count, F&& f)
+{
+    return [&]<int... C>(std::integer_sequence<int, C...>) {
+        return ((count == C + 1 && (f(std::integral_constant<int, C + 1>{}), true)) || ...);
+    }(std::make_integer_sequence<int, kMaxWindow>{});
+}
+
+// Each 16-bit lane holds an even byte and the odd one after it: masking and
+// shifting widen both without a shuffle.
+template <int Count>
+[[gnu::target("avx2")]] void weightedSumsSplitAvx2(const uint8_t* const* in, const int32_t* weights, uint16_t* even,
+                                                   uint16_t* odd, int n)
+{
+    const uint8_t* rows[Count];
+    __m256i w[Count];
+    for (int t = 0; t < Count; ++t) {
+        rows[t] = in[t];
+        w[t] = _mm256_set1_epi16(int16_t(uint16_t(weights[t])));
+    }
+    const __m256i low = _mm256_set1_epi16(0xFF);
+    for (int p0 = 0; p0 < n; p0 += 32) {
+        const int p = std::min(p0, (n - 32) & ~1); // even, so lane k stays byte p + 2k
+        __m256i e = _mm256_setzero_si256(), o = e;
+#pragma GCC unroll 7
+        for (int t = 0; t < Count; ++t) {
+            const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rows[t] + p));
+            e = _mm256_add_epi16(e, _mm256_mullo_epi16(_mm256_and_si256(v, low), w[t]));
+            o = _mm256_add_epi16(o, _mm256_mullo_epi16(_mm256_srli_epi16(v, 8), w[t]));
+        }
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(even + p / 2), e);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(odd + p / 2), o);
+    }
+    if (n % 2) { // the last byte of an odd row lies past the last even block
+        uint32_t s = 0;
+        for (int t = 0; t < Count; ++t)
+            s += uint32_t(weights[t]) * rows[t][n - 1];
+        even[n / 2] = uint16_t(s);
+    }
+}
+
+template <int Count>
+[[gnu::target("avx2")]] void narrowTermsToBytesAvx2(const uint16_t* const* even, const uint16_t* const* odd,
+                                                    const int* offset, const int32_t* factors, uint16_t start,
+                                                    const NarrowFinish& finish, uint8_t* out, int begin, int end)
+{
+    // Byte p + d of an even p is even for even d: even bytes then read the
+    // even sums and odd bytes the odd ones; an odd d swaps them.
+    const uint16_t* forEven[Count];
+    const uint16_t* forOdd[Count];
+    __m256i k[Count];
+    for (int t = 0; t < Count; ++t) {
+        const int d = offset[t];
+        forEven[t] = d % 2 == 0 ? even[t] + d / 2 : odd[t] + (d - 1) / 2;
+        forOdd[t] = d % 2 == 0 ? odd[t] + d / 2 : even[t] + (d + 1) / 2;
+        k[t] = _mm256_set1_epi16(int16_t(uint16_t(factors[t])));
+    }
+    const NarrowFinish f = finish; // a copy the byte stores cannot alias
+    const __m256i first = _mm256_set1_epi16(int16_t(start));
+    for (int p0 = begin & ~1; p0 < end; p0 += 32) {
+        const int p = std::min(p0, (end - 31) & ~1); // even; an odd end also writes out[end]
+        __m256i e = first, o = first;
+#pragma GCC unroll 7
+        for (int t = 0; t < Count; ++t) {
+            e = _mm256_add_epi16(e, _mm256_mullo_epi16(
+                                        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(forEven[t] + p / 2)), k[t]));
+            o = _mm256_add_epi16(o, _mm256_mullo_epi16(
+                                        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(forOdd[t] + p / 2)), k[t]));
+        }
+        const __m256i bytes = _mm256_or_si256(narrowQuotients(e, f), _mm256_slli_epi16(narrowQuotients(o, f), 8));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + p), bytes);
+    }
+}
+
 #endif
 
 } // namespace
+
+bool WeightedSumsSplit(const uint8_t* const* in, const int32_t* weights, int count, uint16_t* even, uint16_t* odd,
+                       int n)
+{
+#if defined(__x86_64__)
+    if (Avx2Enabled() && n >= 32)
+        return withCount(count, [&](auto c) { weightedSumsSplitAvx2<c()>(in, weights, even, odd, n); });
+#endif
+    (void)in, (void)weights, (void)count, (void)even, (void)odd, (void)n;
+    return false;
+}
+
+bool NarrowTermsToBytes(const uint16_t* const* even, const uint16_t* const* odd, const int* offset,
+                        const int32_t* factors, int count, uint16_t start, const NarrowFinish& finish, uint8_t* out,
+                        int begin, int end)
+{
+#if defined(__x86_64__)
+    if (Avx2Enabled() && end - begin >= 33)
+        return withCount(count, [&](auto c) {
+            narrowTermsToBytesAvx2<c()>(even, odd, offset, factors, start, finish, out, begin, end);
+        });
+#endif
+    (void)even, (void)odd, (void)offset, (void)factors, (void)count, (void)start, (void)finish, (void)out,
+        (void)begin, (void)end;
+    return false;
+}
 
 bool FinishNarrow(const uint16_t* sums, uint8_t* out, int n, const NarrowFinish& f)
 {

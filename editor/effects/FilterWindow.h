@@ -4,6 +4,7 @@
 // row-then-column for kernels of rank one), which give the same sums.
 
 #include "Filters.h"
+#include "VectorPaths.h"
 
 #include <QImage>
 
@@ -449,6 +450,9 @@ public:
         }
     }
 
+    // The 16-bit steps, when the sums and divisor allow them.
+    const std::optional<NarrowFinish>& narrow() const { return narrow_; }
+
 private:
     enum Mode { Exact, Shift, Multiply32, Multiply };
     Mode mode_ = Exact;
@@ -460,6 +464,85 @@ private:
     bool fitsSteps_ = false; // offset and limit fit FinishSteps' 32 bits
     std::optional<NarrowFinish> narrow_;
 };
+
+// The column pass of convolveColumns with 16-bit sums, each row's even and
+// odd bytes apart (even[j] is byte 2j's sum, odd[j] byte 2j + 1's), and the
+// row pass of its terms finished into bytes out[begin .. end - 1]; offset[t]
+// is term t's byte offset 3 dx, even[t] and odd[t] its base's sums. Odd
+// bounds may write out[begin - 1] and out[end] as well. Both keep two bytes to a 16-bit
+// lane, which neither pass then has to shuffle. True when AVX2 did it
+// (enabled, n >= 32, end - begin >= 33, count 1 .. 7).
+bool WeightedSumsSplit(const uint8_t* const* in, const int32_t* weights, int count, uint16_t* even, uint16_t* odd,
+                       int n);
+bool NarrowTermsToBytes(const uint16_t* const* even, const uint16_t* const* odd, const int* offset,
+                        const int32_t* factors, int count, uint16_t start, const NarrowFinish& finish, uint8_t* out,
+                        int begin, int end);
+
+// convolveColumns<uint16_t> with finish's 16-bit steps in the same pass:
+// onRow(y, fill) is called per row, top to bottom, and fill(d) writes the
+// row's 3 x width bytes to d. False (and nothing called) where AVX2 is off,
+// the finisher has no 16-bit steps, the kernel is empty or the image's
+// interior is too narrow.
+template <class RowFn>
+bool convolveColumnsToBytes(const Plane3<uint8_t>& p, int r, const ColumnTerms& ct, uint16_t start,
+                            const ByteFinisher& finish, RowFn&& onRow)
+{
+    const int w = p.width, h = p.height, n = 3 * w;
+    const int interiorBegin = std::min(r + 1, w), interiorEnd = std::max(w - 1 - r, interiorBegin);
+    if (!Avx2Enabled() || !finish.narrow() || ct.terms.empty() || 3 * (interiorEnd - interiorBegin) < 64)
+        return false;
+    const size_t half = size_t(n) / 2 + 1;
+    std::vector<uint16_t> split(2 * half * ct.bases.size());
+    std::vector<std::vector<int32_t>> weights;
+    for (const std::vector<Tap>& base : ct.bases) {
+        weights.emplace_back();
+        for (const Tap& t : base)
+            weights.back().push_back(t.k);
+    }
+    const auto even = [&](size_t b) { return split.data() + 2 * half * b; };
+    const auto odd = [&](size_t b) { return split.data() + 2 * half * b + half; };
+    std::vector<const uint16_t*> termEven, termOdd;
+    std::vector<int> offsets;
+    std::vector<int32_t> factors;
+    for (const ColumnTerms::Term& t : ct.terms) {
+        termEven.push_back(even(t.base));
+        termOdd.push_back(odd(t.base));
+        offsets.push_back(3 * t.dx);
+        factors.push_back(t.factor);
+    }
+    const auto column = [&](size_t b, int i) { return i % 2 ? odd(b)[i / 2] : even(b)[i / 2]; };
+    std::vector<const uint8_t*> rows;
+    // Neither call below can refuse: AVX2 is on, the rows are wide enough and
+    // a window has at most 7 rows and columns.
+    for (int y = 0; y < h; ++y) {
+        for (size_t b = 0; b < ct.bases.size(); ++b) {
+            rows.clear();
+            for (const Tap& t : ct.bases[b])
+                rows.push_back(p.row(mirrorIndex(y, t.dy, h, r)));
+            WeightedSumsSplit(rows.data(), weights[b].data(), int(rows.size()), even(b), odd(b), n);
+        }
+        onRow(y, [&](uint8_t* d) {
+            NarrowTermsToBytes(termEven.data(), termOdd.data(), offsets.data(), factors.data(),
+                               int(factors.size()), start, *finish.narrow(), d, 3 * interiorBegin, 3 * interiorEnd);
+            // The mirrored columns after the interior, which may have written a byte of each side's nearest.
+            const auto border = [&](int x) {
+                uint16_t sums[3];
+                for (int c = 0; c < 3; ++c) {
+                    uint32_t s = start;
+                    for (const ColumnTerms::Term& t : ct.terms)
+                        s += uint32_t(t.factor) * column(t.base, 3 * mirrorIndex(x, t.dx, w, r) + c);
+                    sums[c] = uint16_t(s);
+                }
+                finish.row(sums, d + 3 * x, 3);
+            };
+            for (int x = 0; x < interiorBegin; ++x)
+                border(x);
+            for (int x = interiorEnd; x < w; ++x)
+                border(x);
+        });
+    }
+    return true;
+}
 
 // The rank ("static") filter with window 3, 5 or 7.
 void RankFilter(const QImage& src, QImage& dst, const TGraphicFilter& filter, int window, ChannelFlags flags,

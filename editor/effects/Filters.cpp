@@ -123,25 +123,29 @@ void linearRGB(const QImage& in, QImage& out, const TGraphicFilter& f, int r, st
     const int channel[3] = {kRed, kGreen, kBlue};
     const int n = 3 * in.width();
     const Plane3<uint8_t> plane{in.constBits(), in.bytesPerLine(), in.width(), in.height()};
+    // fill(d) writes the row's bytes; disabled channels then take the source's.
+    const auto writeRow = [&](int y, const auto& fill) {
+        report(y);
+        uint8_t* d = out.scanLine(y);
+        fill(d);
+        if (all)
+            return;
+        const uint8_t* s = in.constScanLine(y);
+        for (int c = 0; c < 3; ++c)
+            if (!flags[c])
+                for (int i = channel[c]; i < n; i += 3)
+                    d[i] = s[i];
+    };
     const auto writeRows = [&](const ByteFinisher& finish) {
-        return [&](int y, const auto* sums) {
-            report(y);
-            uint8_t* d = out.scanLine(y);
-            finish.row(sums, d, n);
-            if (all)
-                return;
-            const uint8_t* s = in.constScanLine(y);
-            for (int c = 0; c < 3; ++c)
-                if (!flags[c])
-                    for (int i = channel[c]; i < n; i += 3)
-                        d[i] = s[i];
-        };
+        return [&](int y, const auto* sums) { writeRow(y, [&](uint8_t* d) { finish.row(sums, d, n); }); };
     };
     if (Avx2Enabled()) {
         const ColumnTerms ct = columnTerms(taps, r);
         if (hi - lo <= std::numeric_limits<uint16_t>::max()) {
             // Sums less lo fit 16 bits, so they are exact modulo 2^16.
-            convolveColumns(plane, r, ct, uint16_t(-lo), writeRows(ByteFinisher(0, hi - lo, f.Bias, f.Divisor, lo)));
+            const ByteFinisher finish(0, hi - lo, f.Bias, f.Divisor, lo);
+            if (!convolveColumnsToBytes(plane, r, ct, uint16_t(-lo), finish, writeRow))
+                convolveColumns(plane, r, ct, uint16_t(-lo), writeRows(finish));
             return;
         }
         if (columnTermsBound(ct, 255) <= std::numeric_limits<int32_t>::max()) {

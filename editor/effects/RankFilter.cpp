@@ -152,32 +152,41 @@ struct ScanState32 {
         return _mm256_blendv_epi8(_mm256_sub_epi8(taken, _mm256_set1_epi8(1)), _mm256_set1_epi8(char(centreTap)), none);
     }
 
-    // tap holds 1 + the tap's number; taps rise, so the last one taken is
-    // the largest.
+    // The median's first step after start: every sample lies in [0, 255],
+    // so the first tap is taken and closes the interval from its side.
+    [[gnu::target("avx2")]] void firstMedianStep(const uint8_t* light)
+    {
+        const __m256i f = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(light));
+        lo = _mm256_blendv_epi8(lo, f, _mm256_cmpgt_epi8(cur, f));
+        hi = _mm256_blendv_epi8(hi, f, _mm256_cmpgt_epi8(f, cur));
+        cur = f;
+        taken = _mm256_set1_epi8(1);
+    }
+
+    // tap holds 1 + the tap's number.
     [[gnu::target("avx2")]] void step(const uint8_t* light, __m256i tap)
     {
         const __m256i f = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(light));
         if constexpr (R == Rule::Minimum) {
             const __m256i take = _mm256_cmpgt_epi8(cur, f);
             cur = _mm256_min_epi8(cur, f);
-            taken = _mm256_max_epu8(taken, _mm256_and_si256(take, tap));
+            taken = _mm256_blendv_epi8(taken, tap, take);
         } else if constexpr (R == Rule::Maximum) {
             const __m256i take = _mm256_cmpgt_epi8(f, cur);
             cur = _mm256_max_epi8(cur, f);
-            taken = _mm256_max_epu8(taken, _mm256_and_si256(take, tap));
+            taken = _mm256_blendv_epi8(taken, tap, take);
         } else {
             // Inside [lo, hi]: the sample is picked, and the interval closes
             // on it from the side it lies on (lo < f < cur raises lo to f,
-            // cur < f < hi lowers hi to f; outside nothing moves). The
-            // bounds move by min and max: lo = max(lo, min(f, m)) with m
-            // +127 where f < cur and -128 elsewhere (the mask xor 0x80);
-            // below lo or above hi that leaves them as they are.
-            const __m256i inside = _mm256_cmpeq_epi8(_mm256_max_epi8(lo, _mm256_min_epi8(f, hi)), f);
-            const __m256i sign = _mm256_set1_epi8(char(0x80));
-            lo = _mm256_max_epi8(lo, _mm256_min_epi8(f, _mm256_xor_si256(_mm256_cmpgt_epi8(cur, f), sign)));
-            hi = _mm256_min_epi8(hi, _mm256_max_epi8(f, _mm256_xor_si256(_mm256_cmpgt_epi8(f, cur), _mm256_set1_epi8(0x7F))));
+            // cur < f < hi lowers hi to f; outside nothing moves). Below
+            // cur, max(lo, f) is the new lo whether f is inside or below
+            // it; above cur, min(hi, f) likewise the new hi.
+            const __m256i above = _mm256_min_epi8(hi, f), below = _mm256_max_epi8(lo, f);
+            const __m256i inside = _mm256_cmpeq_epi8(_mm256_max_epi8(lo, above), f);
+            lo = _mm256_blendv_epi8(lo, below, _mm256_cmpgt_epi8(cur, f));
+            hi = _mm256_blendv_epi8(hi, above, _mm256_cmpgt_epi8(f, cur));
             cur = _mm256_blendv_epi8(cur, f, inside);
-            taken = _mm256_max_epu8(taken, _mm256_and_si256(inside, tap));
+            taken = _mm256_blendv_epi8(taken, tap, inside);
         }
     }
 };
@@ -195,7 +204,13 @@ template <Rule R>
         ScanState32<R> first, second;
         first.start(light[centreTap] + a);
         second.start(light[centreTap] + b);
-        for (int t = 0; t < taps; ++t) {
+        int t = 0;
+        if constexpr (R == Rule::Median) {
+            first.firstMedianStep(light[0] + a);
+            second.firstMedianStep(light[0] + b);
+            t = 1;
+        }
+        for (; t < taps; ++t) {
             const __m256i tap = _mm256_set1_epi8(char(t + 1));
             first.step(light[t] + a, tap);
             second.step(light[t] + b, tap);
@@ -239,6 +254,72 @@ template <Rule R>
     }
 }
 
+// For each of the three 32-byte parts of 32 pixels' bytes, the first pixel
+// of each 128-bit lane and the shuffle that gives each byte its pixel's pick
+// from the 16 picks starting there.
+struct PickSpread {
+    int first[3][2];
+    alignas(32) uint8_t m[3][32];
+    constexpr PickSpread() : first{}, m{}
+    {
+        for (int j = 0; j < 3; ++j)
+            for (int h = 0; h < 2; ++h) {
+                const int byte = 32 * j + 16 * h;
+                first[j][h] = byte / 3;
+                for (int i = 0; i < 16; ++i)
+                    m[j][16 * h + i] = uint8_t((byte + i) / 3 - byte / 3);
+            }
+    }
+};
+constexpr PickSpread kPickSpread;
+
+// c[0] = c[tap] per byte for the N candidates from bit b of the taps on:
+// level b pairs the candidates that differ in bit b, which blendv reads as
+// each byte's top bit; one without a partner has no tap with that bit set
+// and goes up as it is.
+template <int N>
+[[gnu::target("avx2")]] inline void blendLevels(__m256i* c, __m256i tap, int b)
+{
+    if constexpr (N > 1) {
+        const __m256i bit = _mm256_sll_epi16(tap, _mm_cvtsi32_si128(7 - b));
+#pragma GCC unroll 13
+        for (int k = 0; k < N / 2; ++k)
+            c[k] = _mm256_blendv_epi8(c[2 * k], c[2 * k + 1], bit);
+        if constexpr (N % 2 == 1)
+            c[N / 2] = c[N - 1];
+        blendLevels<(N + 1) / 2>(c, tap, b + 1);
+    }
+}
+
+// copyPicksAvx2 by selection instead of gathers: each output byte takes its
+// pixel's tap from the taps' rows, 32 bytes at a time, by a tree of blends
+// on the bits of the tap number (one blend per tap). source[t] is where tap
+// t's sample of pixel 0 lies; pick is readable up to end + 10.
+template <int Taps>
+[[gnu::target("avx2")]] void selectPicksAvx2(const uint8_t* const* source, const uint8_t* pick, int begin, int end,
+                                             uint8_t* d)
+{
+    const uint8_t* rows[Taps];
+    std::copy(source, source + Taps, rows);
+    __m256i spread[3];
+    for (int j = 0; j < 3; ++j)
+        spread[j] = _mm256_load_si256(reinterpret_cast<const __m256i*>(kPickSpread.m[j]));
+    for (int x0 = begin; x0 < end; x0 += 32) {
+        const int x = std::min(x0, end - 32);
+        for (int j = 0; j < 3; ++j) {
+            const __m256i tap = _mm256_shuffle_epi8(
+                load2x128(pick + x + kPickSpread.first[j][0], pick + x + kPickSpread.first[j][1]), spread[j]);
+            const int at = 3 * x + 32 * j;
+            __m256i c[Taps];
+#pragma GCC unroll 9
+            for (int t = 0; t < Taps; ++t)
+                c[t] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rows[t] + at));
+            blendLevels<Taps>(c, tap, 0);
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + at), c[0]);
+        }
+    }
+}
+
 #endif
 
 // Copies the picked pixels of the interior with AVX2 when it is enabled and
@@ -249,6 +330,15 @@ bool copyInteriorAvx2(const QImage& in, std::span<const uint8_t* const> sourceRo
 #if defined(__x86_64__)
     if (!Avx2Enabled() || end - begin < 8)
         return false;
+    // For 3 x 3 windows the blends beat the gathers; at 5 x 5 both cost
+    // about the same.
+    if (window.size() == 9 && end - begin >= 32) {
+        std::vector<const uint8_t*> source(window.size());
+        for (size_t t = 0; t < window.size(); ++t)
+            source[t] = sourceRows[t] + 3 * window[t].dx;
+        selectPicksAvx2<9>(source.data(), pick, begin, end, d);
+        return true;
+    }
     const uint8_t* base = in.constBits();
     std::vector<int32_t> offset((window.size() + 7) / 8 * 8);
     for (size_t t = 0; t < window.size(); ++t)
@@ -328,7 +418,7 @@ void rankFilter(const QImage& in, QImage& out, int r, ChannelFlags flags, const 
     const bool all = flags.first && flags.second && flags.third;
     LightnessRows lightRows(in, r, Avx2Enabled());
     const uint8_t bias = lightRows.bias();
-    std::vector<uint8_t> pick(static_cast<size_t>(w));
+    std::vector<uint8_t> pick(static_cast<size_t>(w) + 16); // selectPicksAvx2 reads past the last
     std::vector<const uint8_t*> light(window.size()), sourceRows(window.size());
     for (int y = 0; y < h; ++y) {
         report(y);

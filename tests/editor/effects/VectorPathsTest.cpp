@@ -19,8 +19,11 @@ using namespace effects::test;
 
 namespace {
 
-// Widths around the vector blocks (16 and 32 lanes plus the mirrored border).
-const std::vector<QSize> kSizes = {{1, 1}, {2, 3}, {5, 4}, {9, 9}, {35, 5}, {36, 7}, {41, 4}, {70, 6}, {133, 9}};
+// Widths around the vector blocks (16 and 32 lanes plus the mirrored border),
+// around the narrowest interiors the one-pass 16-bit filters take for each
+// window (26, 28 and 30 pixels), and single rows.
+const std::vector<QSize> kSizes = {{1, 1},  {2, 3},  {5, 4},  {9, 9},  {26, 3}, {27, 4}, {29, 5},  {31, 2},
+                                   {35, 5}, {36, 7}, {41, 4}, {70, 6}, {40, 1}, {67, 1}, {133, 9}};
 
 // Random pixels, or a few grey levels when the ties of the rank rules matter.
 QImage randomImage(QSize size, std::mt19937& rng, int levels)

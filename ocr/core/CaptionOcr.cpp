@@ -102,6 +102,12 @@ StripReading TFrmOCR::ReadCapture(const Image& strip, StripKind kind, bool clear
             return verdict(*candidate);
         }
     }
+    // The appointment view's glyphs are a few pixels high: one cleaning's
+    // read alone is too easily another number.
+    if (candidate && kind == StripKind::Appointment) {
+        candidate->verdict = StripVerdict::CleaningsDisagree;
+        candidate->number.clear();
+    }
     return verdict(candidate ? *candidate : first);
 }
 
@@ -204,7 +210,8 @@ void CaptionOcr::ReadAppointmentCaption(platform::WindowId window, OcrFindings f
         appointmentSighting_ = {};
         return;
     }
-    const Image strip = CopyRect(*capture, 37, 22, 89, 12);
+    const Image strip = CopyRect(*capture, kAppointmentAreaLeft, kAppointmentAreaTop, kAppointmentAreaWidth,
+                                 kAppointmentAreaHeight);
     floater_.processMessages();
     last_ = Host().ReadCapture(strip, StripKind::Appointment, false, kAppointment, today_());
     if (!offer(window, appointmentSighting_, findings))

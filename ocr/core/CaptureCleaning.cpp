@@ -106,7 +106,8 @@ CleaningFacts whitenSeparators(Image& clean, StripKind kind)
     }
     if (const auto area = HyphenArea(kind, w)) {
         facts.separator =
-            inkIn(clean, area->left, area->top, area->right, area->bottom) >= kMinSeparatorInk;
+            inkIn(clean, area->left, area->top, area->right, area->bottom) >=
+            (kind == StripKind::Appointment ? kMinAppointmentSeparatorInk : kMinSeparatorInk);
         clean.fillRect(area->left, area->top, area->right, area->bottom, kWhite);
     }
     return facts;

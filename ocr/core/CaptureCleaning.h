@@ -21,6 +21,9 @@ enum class StripKind {
     Appointment, // the 89 x 12 area of the appointment window
     Plain,       // mask only
 };
+// Where the appointment reader takes its area, in window coordinates.
+inline constexpr int kAppointmentAreaLeft = 37, kAppointmentAreaTop = 22;
+inline constexpr int kAppointmentAreaWidth = 89, kAppointmentAreaHeight = 12;
 // What a cleaning saw besides the clean picture.
 struct CleaningFacts {
     // The hyphen's area held ink before it was painted white (always true
@@ -63,8 +66,10 @@ inline constexpr int kThresholdLevels = 4;
 // mask, and the areas known to hold separators painted white.
 Image CleanStrip(const Image& strip, StripKind kind, bool clearType,
                  CleaningFacts* facts = nullptr);
-// Fewest ink pixels a drawn hyphen leaves in its area.
+// Fewest ink pixels a drawn hyphen leaves in its area; the appointment
+// view's small fonts draw a hyphen two pixels long.
 inline constexpr int kMinSeparatorInk = 3;
+inline constexpr int kMinAppointmentSeparatorInk = 2;
 
 
 } // namespace ocr

@@ -250,6 +250,21 @@ TEST(CaptureCleaning, TellsWhetherTheHyphenAreaHeldInk)
         EXPECT_EQ(threshold.separator, c.expected);
         EXPECT_EQ(clean.pixel(93, 13), ocr::kWhite); // painted white all the same
     }
+    // Appointment area: the hyphen area is columns 56-59, rows 5-7; the
+    // view's small fonts draw a hyphen two pixels long.
+    const Case appointment[] = {{"short hyphen", 2, true}, {"a speck", 1, false}, {"blank", 0, false}};
+    for (const auto& c : appointment) {
+        SCOPED_TRACE(std::string("appointment ") + c.name);
+        Image area(89, 12, makeRgb(236, 233, 216));
+        area.fillRect(10, 1, 16, 10, ocr::kBlack);
+        area.fillRect(57, 6, 57 + c.hyphenPixels, 7, ocr::kBlack);
+        ocr::CleaningFacts exact, threshold;
+        exact.separator = threshold.separator = !c.expected;
+        ocr::CleanStrip(area, ocr::StripKind::Appointment, false, &exact);
+        ocr::ThresholdClean(area, ocr::StripKind::Appointment, 0, &threshold);
+        EXPECT_EQ(exact.separator, c.expected);
+        EXPECT_EQ(threshold.separator, c.expected);
+    }
     ocr::CleaningFacts plain;
     plain.separator = false;
     ocr::CleanStrip(Image(150, 24), ocr::StripKind::Plain, false, &plain);

@@ -357,9 +357,9 @@ void report(const char* what, const Run& run, bool (*heldOut)(const ocr::FontFil
 
 // Appointment windows with a number in every font, size, rasterisation and
 // window theme, then the negatives, each drawn with an odd phase.
-std::vector<Strip> appointmentStrips(ocr::FreeTypeCaption& renderer, const std::vector<ocr::FontFile>& fonts,
-                                     std::mt19937& rng, int perStyle, int negatives,
-                                     std::size_t& positives)
+std::vector<Strip> appointmentStrips(ocr::FreeTypeCaption& renderer,
+                                     const std::vector<ocr::FontFile>& fonts, std::mt19937& rng,
+                                     int perStyle, int negatives, std::size_t& positives)
 {
     auto phase = [&] { return 2 * std::uniform_int_distribution<int>(0, 31)(rng) + 1; };
     std::vector<Strip> strips;
@@ -372,8 +372,10 @@ std::vector<Strip> appointmentStrips(ocr::FreeTypeCaption& renderer, const std::
                         s.truth = s.shown = ocrbench::RandomPersonalNumber(rng);
                         s.style = styleOf(font, size, raster, theme, phase());
                         ocr::Image empty;
-                        if (!renderer.RenderAppointment(s.shown, s.style, kViewWidth, kViewHeight, s.bar) ||
-                            !renderer.RenderAppointment("", s.style, kViewWidth, kViewHeight, empty))
+                        if (!renderer.RenderAppointment(s.shown, s.style, kViewWidth,
+                                                        kViewHeight, s.bar) ||
+                            !renderer.RenderAppointment("", s.style, kViewWidth, kViewHeight,
+                                                        empty))
                             continue;
                         s.fits = inkInside(s.bar, empty, kAppointmentArea);
                         strips.push_back(std::move(s));

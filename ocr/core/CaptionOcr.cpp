@@ -210,8 +210,8 @@ void CaptionOcr::ReadAppointmentCaption(platform::WindowId window, OcrFindings f
         appointmentSighting_ = {};
         return;
     }
-    const Image strip = CopyRect(*capture, kAppointmentAreaLeft, kAppointmentAreaTop, kAppointmentAreaWidth,
-                                 kAppointmentAreaHeight);
+    const Image strip = CopyRect(*capture, kAppointmentAreaLeft, kAppointmentAreaTop,
+                                 kAppointmentAreaWidth, kAppointmentAreaHeight);
     floater_.processMessages();
     last_ = Host().ReadCapture(strip, StripKind::Appointment, false, kAppointment, today_());
     if (!offer(window, appointmentSighting_, findings))

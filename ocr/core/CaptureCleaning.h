@@ -67,7 +67,8 @@ inline constexpr int kThresholdLevels = 4;
 Image CleanStrip(const Image& strip, StripKind kind, bool clearType,
                  CleaningFacts* facts = nullptr);
 // Fewest ink pixels a drawn hyphen leaves in its area; the appointment
-// view's small fonts draw a hyphen two pixels long.
+// view's small fonts draw a hyphen two pixels long (and there the ink must
+// lie as a hyphen's does, not as a digit's edge).
 inline constexpr int kMinSeparatorInk = 3;
 inline constexpr int kMinAppointmentSeparatorInk = 2;
 

@@ -107,7 +107,8 @@ CaptionColours ThemeColours(Theme theme)
     case Theme::ClassicWindow: return {makeRgb(236, 233, 216), makeRgb(236, 233, 216), kBlack};
     case Theme::WhiteWindow: return {kWhite, kWhite, kBlack};
     case Theme::LightWindow: return {makeRgb(240, 240, 240), makeRgb(240, 240, 240), kBlack};
-    case Theme::DarkWindow: return {makeRgb(32, 32, 32), makeRgb(32, 32, 32), makeRgb(222, 222, 222)};
+    case Theme::DarkWindow:
+        return {makeRgb(32, 32, 32), makeRgb(32, 32, 32), makeRgb(222, 222, 222)};
     }
     return {kWhite, kWhite, kBlack};
 }

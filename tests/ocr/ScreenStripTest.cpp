@@ -315,6 +315,10 @@ TEST_F(AppointmentStrips, TextsThatAreNoNumberAreRefused)
     const Drawn cases[] = {
         {"Karin Lindqvist", Raster::Grey, Theme::ClassicWindow, &kTahoma, 11, 5},
         {"20200119 1330", Raster::Mono, Theme::WhiteWindow, &kLiberation, 11, 1},
+        // The edges of the 6 and the 1 beside the blank left two pixels in
+        // the hyphen's area, and 1330 has the right check digit: this once
+        // read as 20081116-1330.
+        {"20081116 1330", Raster::Mono, Theme::ClassicWindow, &kDejaVu, 11, 53},
         {"2020-01-19 13:30", Raster::LcdRgb, Theme::LightWindow, &kDejaVu, 10, 9},
         {"13:30-14:15", Raster::Grey, Theme::DarkWindow, &kMsSansSerif, 13, 3},
         {"20200119", Raster::GreyLinear, Theme::ClassicWindow, &kLiberation, 10, 11},

@@ -105,7 +105,7 @@ StripReading TFrmOCR::ReadCapture(const Image& strip, StripKind kind, bool clear
     // The appointment view's glyphs are a few pixels high: one cleaning's
     // read alone is too easily another number.
     if (candidate && kind == StripKind::Appointment) {
-        candidate->verdict = StripVerdict::CleaningsDisagree;
+        candidate->verdict = StripVerdict::OneCleaning;
         candidate->number.clear();
     }
     return verdict(candidate ? *candidate : first);

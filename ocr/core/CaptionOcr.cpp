@@ -86,7 +86,7 @@ StripReading TFrmOCR::ReadCapture(const Image& strip, StripKind kind, bool clear
         reading.inkAtLeft = inkAtLeft;
         return reading;
     };
-    for (int level = 0; level < kThresholdLevels; ++level) {
+    for (int level = 0; level < ThresholdLevels(kind); ++level) {
         clean = ThresholdClean(strip, kind, level, &facts);
         inkAtLeft = inkAtLeft || facts.inkAtLeft;
         StripReading next = read(clean, facts);

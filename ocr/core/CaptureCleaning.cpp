@@ -274,9 +274,11 @@ Image ThresholdClean(const Image& strip, StripKind kind, int level, CleaningFact
         int contrast = 255;
         while (contrast > 0 && seen + histogram[static_cast<std::size_t>(contrast)] <= wanted)
             seen += histogram[static_cast<std::size_t>(contrast--)];
-        // Levels 1 and 2 cut faint joins; level 3 keeps the faint parts of
+        // Levels 1 and 2 cut faint joins; levels 3 and 4 keep the faint parts of
         // thin strokes that break apart.
-        if (level == 3)
+        if (level == 4)
+            threshold = std::min(threshold, contrast * 15 / 100);
+        else if (level == 3)
             threshold = std::min(threshold, contrast * 30 / 100);
         else
             threshold = std::max(threshold, contrast * (level == 1 ? 50 : 70) / 100);

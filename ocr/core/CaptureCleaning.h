@@ -58,9 +58,18 @@ std::optional<StripArea> HyphenArea(StripKind kind, int width);
 // raise the threshold to half and to seven tenths of the text's contrast, so
 // that faint smoothing pixels no longer join neighbouring glyphs; level 3
 // lowers it to three tenths, so that thin strokes drawn faint stay whole.
+// Level 4, tried on the appointment area only, lowers it to 15 hundredths:
+// grey smoothing in linear light draws the one-pixel stems of its 10-pixel
+// fonts fainter still.
 Image ThresholdClean(const Image& strip, StripKind kind, int level = 0,
                      CleaningFacts* facts = nullptr);
 inline constexpr int kThresholdLevels = 4;
+inline constexpr int kAppointmentThresholdLevels = 5;
+// The threshold levels tried on a strip of this kind.
+inline int ThresholdLevels(StripKind kind)
+{
+    return kind == StripKind::Appointment ? kAppointmentThresholdLevels : kThresholdLevels;
+}
 
 // The whole cleaning of one capture: ClearType preparation when asked, the
 // mask, and the areas known to hold separators painted white.

@@ -87,7 +87,7 @@ void harvest(const ocr::Image& strip, ocr::StripKind kind, bool clearType,
 {
     ++counts.strips;
     std::vector<ocr::Image> cleanings{ocr::CleanStrip(strip, kind, clearType)};
-    for (int level = 0; level < ocr::kThresholdLevels; ++level)
+    for (int level = 0; level < ocr::ThresholdLevels(kind); ++level)
         cleanings.push_back(ocr::ThresholdClean(strip, kind, level));
     for (const auto& clean : cleanings) {
         auto layers = ocr::GlyphLayers(clean);

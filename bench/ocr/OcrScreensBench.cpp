@@ -58,10 +58,6 @@ const QRect kAppointmentArea(ocr::kAppointmentAreaLeft, ocr::kAppointmentAreaTop
 // digit height it reads almost nothing.
 constexpr int kTesseractScale = 3;
 
-const ocr::Raster kRasters[] = {ocr::Raster::Mono,   ocr::Raster::Grey,
-                                ocr::Raster::GreyLinear, ocr::Raster::LcdRgb,
-                                ocr::Raster::LcdBgr, ocr::Raster::LcdRgbUnfiltered};
-
 struct Strip {
     std::string truth; // YYYYMMDD-NNNN; empty for a strip without a number
     std::string shown; // what the bar shows
@@ -365,7 +361,7 @@ std::vector<Strip> appointmentStrips(ocr::FreeTypeCaption& renderer,
     std::vector<Strip> strips;
     for (const auto& font : fonts)
         for (int size : ocr::AppointmentSizes(font))
-            for (auto raster : kRasters)
+            for (auto raster : ocr::kAllRasters)
                 for (auto theme : ocr::kAppointmentThemes)
                     for (int k = 0; k < perStyle; ++k) {
                         Strip s;
@@ -390,7 +386,8 @@ std::vector<Strip> appointmentStrips(ocr::FreeTypeCaption& renderer,
         const auto& font = fonts[static_cast<std::size_t>(i / 12) % fonts.size()];
         const auto sizes = ocr::AppointmentSizes(font);
         s.style = styleOf(font, sizes[static_cast<std::size_t>(i / 5) % sizes.size()],
-                          kRasters[static_cast<std::size_t>(i / 3) % std::size(kRasters)],
+                          ocr::kAllRasters[static_cast<std::size_t>(i / 3) %
+                                           std::size(ocr::kAllRasters)],
                           ocr::kAppointmentThemes[static_cast<std::size_t>(i / 7) % 4], phase());
         if (!renderer.RenderAppointment(s.shown, s.style, kViewWidth, kViewHeight, s.bar))
             continue;
@@ -475,7 +472,7 @@ void captions(ocr::FreeTypeCaption& renderer, unsigned seed, int perStyle, int n
               std::chrono::year_month_day today)
 {
     const auto fonts = ocr::CaptionFonts();
-    const auto& rasters = kRasters;
+    const auto& rasters = ocr::kAllRasters;
     const auto& themes = ocr::kCaptionThemes;
     const int height = ocr::kCaptionBarHeight;
     std::mt19937 rng(seed);

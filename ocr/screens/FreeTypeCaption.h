@@ -16,6 +16,8 @@
 namespace ocr {
 
 enum class Raster { Mono, Grey, GreyLinear, LcdRgb, LcdBgr, LcdRgbUnfiltered };
+inline constexpr Raster kAllRasters[] = {Raster::Mono,   Raster::Grey,   Raster::GreyLinear,
+                                         Raster::LcdRgb, Raster::LcdBgr, Raster::LcdRgbUnfiltered};
 enum class Theme {
     // Caption bars.
     FlatBlue,

@@ -179,9 +179,7 @@ std::vector<LabelledGlyph> AppointmentScreenGlyphs(std::uint32_t seed, int strip
     }
 
     // Other renderers, every rasterisation: the view is read in both modes.
-    const ocr::Raster rasters[] = {ocr::Raster::Mono,   ocr::Raster::Grey,
-                                   ocr::Raster::GreyLinear, ocr::Raster::LcdRgb,
-                                   ocr::Raster::LcdBgr, ocr::Raster::LcdRgbUnfiltered};
+    const auto& rasters = ocr::kAllRasters;
     const auto fonts = ocr::AppointmentFonts();
     ocr::FreeTypeCaption renderer;
     for (const auto& font : fonts) {

@@ -1,19 +1,22 @@
-// Caption reading on screens drawn by other renderers than the clinic
-// windows' own (FreeType directly: mono, grey, LCD, in several fonts, sizes
-// and themes), and on strips that hold no personal number. Every strip uses
-// settings the training tool never draws: odd sub-pixel phases, the themes'
-// exact colours, and for some strips a font and size pair it leaves out. The same strips go through today's read (exact-colour cleaning,
-// plain number rules, one pass), the floater's read (with the screen-number
-// guards, confirmed on a second pass) and Tesseract in one run.
+// Caption and appointment-view reading on screens drawn by other renderers
+// than the clinic windows' own (FreeType directly: mono, grey, LCD, in
+// several fonts, sizes and themes), and on strips that hold no personal
+// number. Every strip uses settings the training tool never draws: odd
+// sub-pixel phases, the themes' exact colours, and for some strips a font and
+// size pair it leaves out. The same strips go through today's read
+// (exact-colour cleaning, plain number rules, one pass), the floater's read
+// (with the screen-number guards, confirmed on a second pass) and Tesseract
+// in one run.
 //
 //   ocr_screens [--seed N] [--per-style N] [--negatives N] [--no-tesseract] [--strips DIR]
-//               [--list-refused]
+//               [--list-refused] [--only caption|appointment]
 //
-// --strips keeps the offset-0 strips as DIR/stripN.png with DIR/truth.txt
-// (file, number shown or empty) for ocr-workbench --batch.
+// --strips keeps the offset-0 caption strips as DIR/stripN.png with
+// DIR/truth.txt (file, number shown or empty) for ocr-workbench --batch.
 //
-// Prints the breakdown by renderer, size, theme and font, the negatives, and
-// processor time per caption read.
+// Prints, for the caption bars and then for the appointment view, the
+// breakdown by renderer, size, theme and font, the negatives, and processor
+// time per read.
 
 #include "OcrSamples.h"
 
@@ -47,6 +50,13 @@ using ocrbench::threadSeconds;
 constexpr int kBarWidth = 420;
 // Where the widest strip the reader tries begins.
 constexpr int kWideLeft = kBarWidth - 4 - ocr::kCaptionWideStripWidth;
+// The appointment window, as the clinic's view is laid out.
+constexpr int kViewWidth = 160, kViewHeight = 50;
+const QRect kAppointmentArea(ocr::kAppointmentAreaLeft, ocr::kAppointmentAreaTop,
+                             ocr::kAppointmentAreaWidth, ocr::kAppointmentAreaHeight);
+// Tesseract gets the appointment area three times larger: at 8 pixels of
+// digit height it reads almost nothing.
+constexpr int kTesseractScale = 3;
 
 struct Strip {
     std::string truth; // YYYYMMDD-NNNN; empty for a strip without a number
@@ -133,25 +143,27 @@ void printTable(const char* title, const std::map<std::string, Row>& rows, bool 
 }
 
 // Tesseract reads every strip in one process (a list file) so start-up is paid once.
-void saveStrips(const std::vector<Strip>& strips, int height, const QDir& dir)
+void saveStrips(const std::vector<Strip>& strips, const QRect& area, int scale, const QDir& dir)
 {
     std::ofstream list(dir.filePath("strips.txt").toStdString());
     std::ofstream truth(dir.filePath("truth.txt").toStdString());
     for (std::size_t i = 0; i < strips.size(); ++i) {
         const QString png = dir.filePath(QString("strip%1.png").arg(i));
         ocr::ToQImage(strips[i].bar)
-            .copy(kWideLeft, 0, ocr::kCaptionWideStripWidth, height)
+            .copy(area)
+            .scaled(area.size() * scale, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
             .save(png);
         list << png.toStdString() << "\n";
         truth << png.toStdString() << "\t" << strips[i].truth << "\n";
     }
 }
 
-std::vector<std::string> runTesseract(const std::vector<Strip>& strips, int height)
+std::vector<std::string> runTesseract(const std::vector<Strip>& strips, const QRect& area,
+                                      int scale)
 {
     QTemporaryDir dir;
     const QString list = dir.filePath("strips.txt");
-    saveStrips(strips, height, QDir(dir.path()));
+    saveStrips(strips, area, scale, QDir(dir.path()));
     const std::string command = "OMP_THREAD_LIMIT=1 tesseract '" + list.toStdString() +
                                 "' stdout --psm 7 -c tessedit_char_whitelist=0123456789-A 2>/dev/null";
     std::string all;
@@ -185,182 +197,77 @@ bool tesseractAccepts(const std::string& text, std::chrono::year_month_day today
     return toolkit::CheckScreenNumber(digits, today) == toolkit::ScreenNumberVerdict::Accepted;
 }
 
-} // namespace
+// Strips without a personal number, drawn in the given fonts, sizes and
+// themes; kinds cycles through the kinds of text (the appointment view also
+// shows times).
+struct NegativeSet {
+    std::vector<ocr::FontFile> fonts;
+    std::vector<int> sizes;
+    std::vector<ocr::Theme> themes;
+    int kinds = 11;
+};
 
-int main(int argc, char** argv)
+// The text of the i-th strip without a number, its kind in kind; empty for noise.
+std::string negativeText(int i, int kinds, const std::string& n, std::string& kind)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    unsigned seed = 7311;
-    int perStyle = 2, negatives = 400;
-    bool withTesseract = true, listRefused = false;
-    QString stripsDir;
-    for (int i = 1; i < argc; ++i) {
-        const std::string a = argv[i];
-        if (a == "--seed" && i + 1 < argc)
-            seed = static_cast<unsigned>(std::stoul(argv[++i]));
-        else if (a == "--per-style" && i + 1 < argc)
-            perStyle = std::stoi(argv[++i]);
-        else if (a == "--negatives" && i + 1 < argc)
-            negatives = std::stoi(argv[++i]);
-        else if (a == "--list-refused")
-            listRefused = true;
-        else if (a == "--no-tesseract")
-            withTesseract = false;
-        else if (a == "--strips" && i + 1 < argc)
-            stripsDir = argv[++i];
+    static const char* names[] = {"Anna Svensson", "Erik Johansson", "Karin Lindqvist",
+                                  "Lars Berg",     "Maria Nilsson",  "Per Andersson"};
+    const std::string digits = n.substr(0, 8) + n.substr(9);
+    switch (i % kinds) {
+    case 0: kind = "name"; return names[i / kinds % std::size(names)];
+    case 1: kind = "date"; return n.substr(0, 8);
+    case 2: kind = "date and time"; return n.substr(0, 8) + " 1330";
+    case 3: kind = "date and time"; return n.substr(0, 4) + "-" + n.substr(4, 2) + "-" + n.substr(6, 2) + " 13:30";
+    case 4: kind = "10 digits"; return n.substr(2);
+    case 5: kind = "10 digits"; return digits.substr(2);
+    case 6: kind = "11 digits"; return digits.substr(0, 11);
+    case 7: kind = "impossible date"; return n.substr(0, 4) + "1345-" + n.substr(9);
+    case 8: kind = "impossible date"; return n.substr(0, 4) + "0230-" + n.substr(9);
+    case 9: {
+        kind = "wrong check digit";
+        std::string shown = n;
+        shown[12] = static_cast<char>('0' + (shown[12] - '0' + 1 + i % 9) % 10);
+        return shown;
     }
+    case 11: {
+        // An appointment's time span, the digits taken from the number.
+        kind = "time";
+        return std::to_string(8 + (n[10] - '0')) + ":" + n.substr(5, 1) + "0-" +
+               std::to_string(9 + (n[10] - '0')) + ":" + n.substr(11, 1) + "5";
+    }
+    default: kind = "noise"; return {};
+    }
+}
 
-    const auto fonts = ocr::CaptionFonts();
-    const ocr::Raster rasters[] = {ocr::Raster::Mono,   ocr::Raster::Grey,
-                                        ocr::Raster::GreyLinear, ocr::Raster::LcdRgb,
-                                        ocr::Raster::LcdBgr, ocr::Raster::LcdRgbUnfiltered};
-    const ocr::Theme themes[] = {ocr::Theme::FlatBlue, ocr::Theme::Gradient,
-                                      ocr::Theme::DarkGrey, ocr::Theme::LightGrey};
-    const int height = ocr::kCaptionBarHeight;
-    std::mt19937 rng(seed);
-    // Training draws even phases only.
-    auto phase = [&] { return 2 * std::uniform_int_distribution<int>(0, 31)(rng) + 1; };
-    ocr::FreeTypeCaption renderer;
-
+// How one kind of reader did on its strips, and what it cost.
+struct Run {
     std::vector<Strip> strips;
-    for (const auto& font : fonts)
-        for (int size = 17; size <= 21; ++size)
-            for (auto raster : rasters)
-                for (auto theme : themes)
-                    for (int k = 0; k < perStyle; ++k) {
-                        Strip s;
-                        s.truth = s.shown = ocrbench::RandomPersonalNumber(rng);
-                        s.style = styleOf(font, size, raster, theme, phase());
-                        if (!renderer.Render(s.shown, s.style, kBarWidth, height, s.bar))
-                            continue;
-                        // Wide fonts push the first digit out of even the wide
-                        // strip, or the last one deep into the strip's
-                        // painted-out right edge; a smoothing fringe of a
-                        // column or two is no loss.
-                        ocr::Image empty;
-                        renderer.Render("", s.style, kBarWidth, height, empty);
-                        const int cutFrom = kBarWidth - 4 - ocr::kRightBand + ocr::kMaxCutColumns;
-                        for (int y = 0; y < height; ++y)
-                            for (int x = 0; x < kBarWidth; ++x)
-                                if (x < kWideLeft - 2 || x >= cutFrom)
-                                    s.fits = s.fits && s.bar.pixel(x, y) == empty.pixel(x, y);
-                        strips.push_back(std::move(s));
-                    }
-    const std::size_t positives = strips.size();
+    std::size_t positives = 0;
+    std::vector<Outcome> outcomes;
+    double todayCpu = 0, oursCpu = 0, oursSecondCpu = 0, tessCpu = 0;
+};
 
-    // Strips without a personal number.
-    const char* names[] = {"Anna Svensson", "Erik Johansson", "Karin Lindqvist", "Lars Berg",
-                           "Maria Nilsson", "Per Andersson"};
-    for (int i = 0; i < negatives; ++i) {
-        Strip s;
-        const std::string n = ocrbench::RandomPersonalNumber(rng);
-        const std::string digits = n.substr(0, 8) + n.substr(9);
-        switch (i % 11) {
-        case 0: s.kind = "name"; s.shown = names[i / 11 % std::size(names)]; break;
-        case 1: s.kind = "date"; s.shown = n.substr(0, 8); break;
-        case 2: s.kind = "date and time"; s.shown = n.substr(0, 8) + " 1330"; break;
-        case 3: s.kind = "date and time"; s.shown = n.substr(0, 4) + "-" + n.substr(4, 2) + "-" + n.substr(6, 2) + " 13:30"; break;
-        case 4: s.kind = "10 digits"; s.shown = n.substr(2); break;
-        case 5: s.kind = "10 digits"; s.shown = digits.substr(2); break;
-        case 6: s.kind = "11 digits"; s.shown = digits.substr(0, 11); break;
-        case 7: s.kind = "impossible date"; s.shown = n.substr(0, 4) + "1345-" + n.substr(9); break;
-        case 8: s.kind = "impossible date"; s.shown = n.substr(0, 4) + "0230-" + n.substr(9); break;
-        case 9: {
-            s.kind = "wrong check digit";
-            s.shown = n;
-            s.shown[12] = static_cast<char>('0' + (s.shown[12] - '0' + 1 + i % 9) % 10);
-            break;
-        }
-        default: s.kind = "noise"; break;
-        }
-        s.style = styleOf(fonts[static_cast<std::size_t>(i) % fonts.size()], 17 + i % 5,
-                          rasters[static_cast<std::size_t>(i / 3) % std::size(rasters)],
-                          themes[static_cast<std::size_t>(i / 7) % std::size(themes)], phase());
-        if (s.kind == "noise") {
-            renderer.Render("", s.style, kBarWidth, height, s.bar);
-            std::uniform_int_distribution<int> x(kBarWidth - 154, kBarWidth - 1), y(0, height - 1),
-                grey(0, 255);
-            const int specks = std::uniform_int_distribution<int>(20, 400)(rng);
-            for (int k = 0; k < specks; ++k) {
-                const int g = grey(rng);
-                const int px = x(rng), py = y(rng);
-                s.bar.fillRect(px, py, px + 1 + k % 3, py + 1 + k % 2, ocr::makeRgb(g, g, g));
-            }
-            strips.push_back(std::move(s));
-        } else if (renderer.Render(s.shown, s.style, kBarWidth, height, s.bar)) {
-            strips.push_back(std::move(s));
-        }
-    }
+// Whether a strip's number lies inside area (in the picture's coordinates),
+// against the same style drawn without text.
+bool inkInside(const ocr::Image& drawn, const ocr::Image& empty, const QRect& area)
+{
+    for (int y = 0; y < drawn.height(); ++y)
+        for (int x = 0; x < drawn.width(); ++x)
+            if (!area.contains(x, y) && drawn.pixel(x, y) != empty.pixel(x, y))
+                return false;
+    return true;
+}
 
-    if (!stripsDir.isEmpty()) {
-        QDir().mkpath(stripsDir);
-        saveStrips(strips, height, QDir(stripsDir));
-    }
-    const auto today = toolkit::LocalToday();
-    platform::MemoryDesktop desktop;
-    StillFloater floater;
-    bool clearType = false;
-    ocr::CaptionOcr reader(desktop, floater, [&] { return clearType; });
-    ocr::TFrmOCR todayHost;
-    std::vector<Outcome> outcomes(strips.size());
-    double todayCpu = 0, oursCpu = 0, oursSecondCpu = 0;
-    for (std::size_t i = 0; i < strips.size(); ++i) {
-        const Strip& s = strips[i];
-        clearType = ocr::IsSubPixel(s.style.raster);
-        const auto capture = ocrbench::ToCapture(s.bar);
-        double t = threadSeconds();
-        outcomes[i].today = readToday(todayHost, capture, clearType, height);
-        todayCpu += threadSeconds() - t;
-
-        const auto w = desktop.add(0, "MIAQ7CAPTIONBAR", "");
-        desktop.window(w).rect = {100, 200, 100 + kBarWidth, 200 + height};
-        desktop.window(w).pixels = capture;
-        std::vector<std::string> candidates;
-        bool found = false, smoothing = false;
-        t = threadSeconds();
-        reader.ReadCaptionBar(w, {candidates, found, smoothing}); // first sighting
-        oursCpu += threadSeconds() - t;
-        candidates.clear();
-        t = threadSeconds();
-        reader.ReadCaptionBar(w, {candidates, found, smoothing}); // the next pass
-        oursSecondCpu += threadSeconds() - t;
-        if (!candidates.empty())
-            outcomes[i].ours = candidates.front();
-        outcomes[i].margin = reader.LastReading().margin;
-        if (!outcomes[i].ours && i < positives) {
-            // Why the strip the number stands in was refused: the offset-0
-            // strip, or the wide one when the reader would go on to it.
-            const int net = clearType ? ocr::kCaptionClearType : ocr::kCaption;
-            auto readAt = [&](int width) {
-                const ocr::Image strip =
-                    ocr::CopyRect(capture, kBarWidth - 4 - width, 0, width, height);
-                return todayHost.ReadCapture(strip, ocr::StripKind::CaptionBar, clearType, net,
-                                             today);
-            };
-            ocr::StripReading reading = readAt(ocr::kCaptionStripWidth);
-            if (reading.inkAtLeft)
-                reading = readAt(ocr::kCaptionWideStripWidth);
-            outcomes[i].refusal = ocr::VerdictText(reading.verdict);
-            if (!reading.text.empty())
-                outcomes[i].refusal += " (" + reading.text + ")";
-        }
-        desktop.remove(w);
-    }
-    double tessCpu = 0;
-    if (withTesseract) {
-        const double t = childSeconds();
-        const auto texts = runTesseract(strips, height);
-        tessCpu = childSeconds() - t;
-        for (std::size_t i = 0; i < strips.size(); ++i)
-            outcomes[i].tesseract = texts[i];
-    }
-
+void report(const char* what, const Run& run, bool (*heldOut)(const ocr::FontFile&, int),
+            bool withTesseract, bool listRefused, std::chrono::year_month_day today)
+{
+    const auto& strips = run.strips;
+    const auto& outcomes = run.outcomes;
+    const std::size_t positives = run.positives;
     std::map<std::string, Row> byRaster, bySize, byTheme, byFont, byPair, outside, total;
     for (std::size_t i = 0; i < positives; ++i) {
         const Strip& s = strips[i];
-        Outcome o = outcomes[i];
+        const Outcome& o = outcomes[i];
         tally(total["all"], s, o);
         if (!s.fits) {
             tally(outside[s.style.font->name + " " + std::to_string(s.style.pixelSize) + " px"], s, o);
@@ -371,13 +278,12 @@ int main(int argc, char** argv)
         tally(bySize[std::to_string(s.style.pixelSize) + " px"], s, o);
         tally(byTheme[ocr::ThemeName(s.style.theme)], s, o);
         tally(byFont[s.style.font->name], s, o);
-        tally(byPair[ocr::HeldOutFromTraining(*s.style.font, s.style.pixelSize)
-                         ? "never trained"
-                         : "trained (other phase)"],
+        tally(byPair[heldOut(*s.style.font, s.style.pixelSize) ? "never trained"
+                                                               : "trained (other phase)"],
               s, o);
     }
-    std::printf("FreeType-drawn caption bars, seed %u: %zu with a number, %zu without\n", seed,
-                positives, strips.size() - positives);
+    std::printf("FreeType-drawn %s: %zu with a number, %zu without\n", what, positives,
+                strips.size() - positives);
     std::printf("today = exact-colour cleaning + plain rules; guarded = the floater's read now;"
                 " tess = Tesseract --psm 7 (its text compared as shown, with the hyphen)\n");
     std::printf("Tables by renderer, size, theme, font: strips whose number lies inside the strip.\n");
@@ -411,11 +317,11 @@ int main(int argc, char** argv)
                         strips[i].style.phase64, outcomes[i].refusal.c_str());
     for (std::size_t i = 0; i < strips.size(); ++i)
         if (outcomes[i].ours && *outcomes[i].ours != strips[i].truth)
-            std::printf("WRONG ACCEPT: shown \"%s\" read %s (%s, %d px, %s, %s, margin %d)\n",
+            std::printf("WRONG ACCEPT: shown \"%s\" read %s (%s, %d px, %s, %s, phase %d, margin %d)\n",
                         strips[i].shown.c_str(), outcomes[i].ours->c_str(),
                         ocr::RasterName(strips[i].style.raster), strips[i].style.pixelSize,
                         ocr::ThemeName(strips[i].style.theme), strips[i].style.font->name.c_str(),
-                        outcomes[i].margin);
+                        strips[i].style.phase64, outcomes[i].margin);
 
     std::map<std::string, std::array<int, 4>> negativeRows; // strips, today, ours, tesseract
     for (std::size_t i = positives; i < strips.size(); ++i) {
@@ -436,12 +342,308 @@ int main(int argc, char** argv)
     std::printf("%-24s %6d | %8d | %8d | %8d   (accepted)\n", "all", sum[0], sum[1], sum[2], sum[3]);
 
     const double n = static_cast<double>(strips.size());
-    std::printf("\nprocessor time per caption read (all %zu strips, this thread):\n", strips.size());
-    std::printf("  today                 %.3f ms\n", 1000 * todayCpu / n);
-    std::printf("  guarded, first pass   %.3f ms  (ratio to today %.2f)\n", 1000 * oursCpu / n,
-                oursCpu / todayCpu);
-    std::printf("  guarded, second pass  %.3f ms\n", 1000 * oursSecondCpu / n);
+    std::printf("\nprocessor time per read (all %zu strips, this thread):\n", strips.size());
+    std::printf("  today                 %.3f ms\n", 1000 * run.todayCpu / n);
+    std::printf("  guarded, first pass   %.3f ms  (ratio to today %.2f)\n", 1000 * run.oursCpu / n,
+                run.oursCpu / run.todayCpu);
+    std::printf("  guarded, second pass  %.3f ms\n", 1000 * run.oursSecondCpu / n);
     if (withTesseract)
-        std::printf("  tesseract (one process, all strips)  %.3f ms\n", 1000 * tessCpu / n);
+        std::printf("  tesseract (one process, all strips)  %.3f ms\n", 1000 * run.tessCpu / n);
+}
+
+// Appointment windows with a number in every font, size, rasterisation and
+// window theme, then the negatives, each drawn with an odd phase.
+std::vector<Strip> appointmentStrips(ocr::FreeTypeCaption& renderer,
+                                     const std::vector<ocr::FontFile>& fonts, std::mt19937& rng,
+                                     int perStyle, int negatives, std::size_t& positives)
+{
+    auto phase = [&] { return 2 * std::uniform_int_distribution<int>(0, 31)(rng) + 1; };
+    std::vector<Strip> strips;
+    for (const auto& font : fonts)
+        for (int size : ocr::AppointmentSizes(font))
+            for (auto raster : ocr::kAllRasters)
+                for (auto theme : ocr::kAppointmentThemes)
+                    for (int k = 0; k < perStyle; ++k) {
+                        Strip s;
+                        s.truth = s.shown = ocrbench::RandomPersonalNumber(rng);
+                        s.style = styleOf(font, size, raster, theme, phase());
+                        ocr::Image empty;
+                        if (!renderer.RenderAppointment(s.shown, s.style, kViewWidth,
+                                                        kViewHeight, s.bar) ||
+                            !renderer.RenderAppointment("", s.style, kViewWidth, kViewHeight,
+                                                        empty))
+                            continue;
+                        s.fits = inkInside(s.bar, empty, kAppointmentArea);
+                        strips.push_back(std::move(s));
+                    }
+    positives = strips.size();
+    for (int i = 0; i < negatives; ++i) {
+        Strip s;
+        const std::string n = ocrbench::RandomPersonalNumber(rng);
+        s.shown = negativeText(i, 12, n, s.kind);
+        // Font, size, rasterisation and theme each cycle at their own pace,
+        // so that every kind meets each of them.
+        const auto& font = fonts[static_cast<std::size_t>(i / 12) % fonts.size()];
+        const auto sizes = ocr::AppointmentSizes(font);
+        s.style = styleOf(font, sizes[static_cast<std::size_t>(i / 5) % sizes.size()],
+                          ocr::kAllRasters[static_cast<std::size_t>(i / 3) %
+                                           std::size(ocr::kAllRasters)],
+                          ocr::kAppointmentThemes[static_cast<std::size_t>(i / 7) % 4], phase());
+        if (!renderer.RenderAppointment(s.shown, s.style, kViewWidth, kViewHeight, s.bar))
+            continue;
+        if (s.kind == "noise") {
+            std::uniform_int_distribution<int> x(kAppointmentArea.left(), kAppointmentArea.right()),
+                y(kAppointmentArea.top(), kAppointmentArea.bottom()), grey(0, 255);
+            const int specks = std::uniform_int_distribution<int>(10, 150)(rng);
+            for (int k = 0; k < specks; ++k) {
+                const int g = grey(rng);
+                const int px = x(rng), py = y(rng);
+                s.bar.fillRect(px, py, px + 1 + k % 2, py + 1 + k % 2, ocr::makeRgb(g, g, g));
+            }
+        }
+        strips.push_back(std::move(s));
+    }
+    return strips;
+}
+
+// The appointment view read today's way, by the floater (two passes) and,
+// for a refused number, once more to learn why.
+Run readAppointments(std::vector<Strip> strips, std::size_t positives,
+                     std::chrono::year_month_day today, bool withTesseract)
+{
+    Run run;
+    run.positives = positives;
+    run.outcomes.resize(strips.size());
+    platform::MemoryDesktop desktop;
+    StillFloater floater;
+    ocr::CaptionOcr reader(desktop, floater, [] { return false; });
+    ocr::TFrmOCR todayHost;
+    for (std::size_t i = 0; i < strips.size(); ++i) {
+        const auto capture = ocrbench::ToCapture(strips[i].bar);
+        Outcome& o = run.outcomes[i];
+        const ocr::Image area = ocr::CopyRect(capture, ocr::kAppointmentAreaLeft,
+                                              ocr::kAppointmentAreaTop, ocr::kAppointmentAreaWidth,
+                                              ocr::kAppointmentAreaHeight);
+        double t = threadSeconds();
+        todayHost.LoadDCRFile(ocr::kAppointment);
+        o.today = toolkit::NumberFromRecognisedText(
+            todayHost.Recognize(ocr::CleanStrip(area, ocr::StripKind::Appointment, false)));
+        run.todayCpu += threadSeconds() - t;
+
+        const auto w = desktop.add(0, "AfxWnd100", "Appointment");
+        desktop.window(w).rect = {100, 200, 100 + kViewWidth, 200 + kViewHeight};
+        desktop.window(w).pixels = capture;
+        std::vector<std::string> candidates;
+        bool found = false, smoothing = false;
+        t = threadSeconds();
+        reader.ReadAppointmentCaption(w, {candidates, found, smoothing}); // first sighting
+        run.oursCpu += threadSeconds() - t;
+        candidates.clear();
+        t = threadSeconds();
+        reader.ReadAppointmentCaption(w, {candidates, found, smoothing}); // the next pass
+        run.oursSecondCpu += threadSeconds() - t;
+        if (!candidates.empty())
+            o.ours = candidates.front();
+        o.margin = reader.LastReading().margin;
+        if (!o.ours && i < positives) {
+            const ocr::StripReading reading = todayHost.ReadCapture(
+                area, ocr::StripKind::Appointment, false, ocr::kAppointment, today);
+            o.refusal = ocr::VerdictText(reading.verdict);
+            if (!reading.text.empty())
+                o.refusal += " (" + reading.text + ")";
+        }
+        desktop.remove(w);
+    }
+    if (withTesseract) {
+        const double t = childSeconds();
+        const auto texts = runTesseract(strips, kAppointmentArea, kTesseractScale);
+        run.tessCpu = childSeconds() - t;
+        for (std::size_t i = 0; i < strips.size(); ++i)
+            run.outcomes[i].tesseract = texts[i];
+    }
+    run.strips = std::move(strips);
+    return run;
+}
+
+// Caption bars with a number in every font, size, rasterisation and theme,
+// then the negatives, read by today's reader, the floater's and Tesseract.
+void captions(ocr::FreeTypeCaption& renderer, unsigned seed, int perStyle, int negatives,
+              bool withTesseract, bool listRefused, const QString& stripsDir,
+              std::chrono::year_month_day today)
+{
+    const auto fonts = ocr::CaptionFonts();
+    const auto& rasters = ocr::kAllRasters;
+    const auto& themes = ocr::kCaptionThemes;
+    const int height = ocr::kCaptionBarHeight;
+    std::mt19937 rng(seed);
+    // Training draws even phases only.
+    auto phase = [&] { return 2 * std::uniform_int_distribution<int>(0, 31)(rng) + 1; };
+
+    std::vector<Strip> strips;
+    for (const auto& font : fonts)
+        for (int size = 17; size <= 21; ++size)
+            for (auto raster : rasters)
+                for (auto theme : themes)
+                    for (int k = 0; k < perStyle; ++k) {
+                        Strip s;
+                        s.truth = s.shown = ocrbench::RandomPersonalNumber(rng);
+                        s.style = styleOf(font, size, raster, theme, phase());
+                        if (!renderer.Render(s.shown, s.style, kBarWidth, height, s.bar))
+                            continue;
+                        // Wide fonts push the first digit out of even the wide
+                        // strip, or the last one deep into the strip's
+                        // painted-out right edge; a smoothing fringe of a
+                        // column or two is no loss.
+                        ocr::Image empty;
+                        renderer.Render("", s.style, kBarWidth, height, empty);
+                        const int cutFrom = kBarWidth - 4 - ocr::kRightBand + ocr::kMaxCutColumns;
+                        for (int y = 0; y < height; ++y)
+                            for (int x = 0; x < kBarWidth; ++x)
+                                if (x < kWideLeft - 2 || x >= cutFrom)
+                                    s.fits = s.fits && s.bar.pixel(x, y) == empty.pixel(x, y);
+                        strips.push_back(std::move(s));
+                    }
+    const std::size_t positives = strips.size();
+
+    // Strips without a personal number.
+    for (int i = 0; i < negatives; ++i) {
+        Strip s;
+        const std::string n = ocrbench::RandomPersonalNumber(rng);
+        s.shown = negativeText(i, 11, n, s.kind);
+        s.style = styleOf(fonts[static_cast<std::size_t>(i) % fonts.size()], 17 + i % 5,
+                          rasters[static_cast<std::size_t>(i / 3) % std::size(rasters)],
+                          themes[static_cast<std::size_t>(i / 7) % std::size(themes)], phase());
+        if (s.kind == "noise") {
+            renderer.Render("", s.style, kBarWidth, height, s.bar);
+            std::uniform_int_distribution<int> x(kBarWidth - 154, kBarWidth - 1), y(0, height - 1),
+                grey(0, 255);
+            const int specks = std::uniform_int_distribution<int>(20, 400)(rng);
+            for (int k = 0; k < specks; ++k) {
+                const int g = grey(rng);
+                const int px = x(rng), py = y(rng);
+                s.bar.fillRect(px, py, px + 1 + k % 3, py + 1 + k % 2, ocr::makeRgb(g, g, g));
+            }
+            strips.push_back(std::move(s));
+        } else if (renderer.Render(s.shown, s.style, kBarWidth, height, s.bar)) {
+            strips.push_back(std::move(s));
+        }
+    }
+
+    if (!stripsDir.isEmpty()) {
+        QDir().mkpath(stripsDir);
+        saveStrips(strips, QRect(kWideLeft, 0, ocr::kCaptionWideStripWidth, height), 1,
+                   QDir(stripsDir));
+    }
+    platform::MemoryDesktop desktop;
+    StillFloater floater;
+    bool clearType = false;
+    ocr::CaptionOcr reader(desktop, floater, [&] { return clearType; });
+    ocr::TFrmOCR todayHost;
+    Run run;
+    run.positives = positives;
+    std::vector<Outcome>& outcomes = run.outcomes;
+    outcomes.resize(strips.size());
+    for (std::size_t i = 0; i < strips.size(); ++i) {
+        const Strip& s = strips[i];
+        clearType = ocr::IsSubPixel(s.style.raster);
+        const auto capture = ocrbench::ToCapture(s.bar);
+        double t = threadSeconds();
+        outcomes[i].today = readToday(todayHost, capture, clearType, height);
+        run.todayCpu += threadSeconds() - t;
+
+        const auto w = desktop.add(0, "MIAQ7CAPTIONBAR", "");
+        desktop.window(w).rect = {100, 200, 100 + kBarWidth, 200 + height};
+        desktop.window(w).pixels = capture;
+        std::vector<std::string> candidates;
+        bool found = false, smoothing = false;
+        t = threadSeconds();
+        reader.ReadCaptionBar(w, {candidates, found, smoothing}); // first sighting
+        run.oursCpu += threadSeconds() - t;
+        candidates.clear();
+        t = threadSeconds();
+        reader.ReadCaptionBar(w, {candidates, found, smoothing}); // the next pass
+        run.oursSecondCpu += threadSeconds() - t;
+        if (!candidates.empty())
+            outcomes[i].ours = candidates.front();
+        outcomes[i].margin = reader.LastReading().margin;
+        if (!outcomes[i].ours && i < positives) {
+            // Why the strip the number stands in was refused: the offset-0
+            // strip, or the wide one when the reader would go on to it.
+            const int net = clearType ? ocr::kCaptionClearType : ocr::kCaption;
+            auto readAt = [&](int width) {
+                const ocr::Image strip =
+                    ocr::CopyRect(capture, kBarWidth - 4 - width, 0, width, height);
+                return todayHost.ReadCapture(strip, ocr::StripKind::CaptionBar, clearType, net,
+                                             today);
+            };
+            ocr::StripReading reading = readAt(ocr::kCaptionStripWidth);
+            if (reading.inkAtLeft)
+                reading = readAt(ocr::kCaptionWideStripWidth);
+            outcomes[i].refusal = ocr::VerdictText(reading.verdict);
+            if (!reading.text.empty())
+                outcomes[i].refusal += " (" + reading.text + ")";
+        }
+        desktop.remove(w);
+    }
+    if (withTesseract) {
+        const double t = childSeconds();
+        const auto texts = runTesseract(
+            strips, QRect(kWideLeft, 0, ocr::kCaptionWideStripWidth, height), 1);
+        run.tessCpu = childSeconds() - t;
+        for (std::size_t i = 0; i < strips.size(); ++i)
+            outcomes[i].tesseract = texts[i];
+    }
+
+    run.strips = std::move(strips);
+    std::printf("Caption bars, seed %u\n", seed);
+    report("caption bars", run, ocr::HeldOutFromTraining, withTesseract, listRefused, today);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    unsigned seed = 7311;
+    int perStyle = 2, negatives = 400;
+    bool withTesseract = true, listRefused = false;
+    std::string only;
+    QString stripsDir;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "--seed" && i + 1 < argc)
+            seed = static_cast<unsigned>(std::stoul(argv[++i]));
+        else if (a == "--per-style" && i + 1 < argc)
+            perStyle = std::stoi(argv[++i]);
+        else if (a == "--negatives" && i + 1 < argc)
+            negatives = std::stoi(argv[++i]);
+        else if (a == "--list-refused")
+            listRefused = true;
+        else if (a == "--no-tesseract")
+            withTesseract = false;
+        else if (a == "--strips" && i + 1 < argc)
+            stripsDir = argv[++i];
+        else if (a == "--only" && i + 1 < argc)
+            only = argv[++i];
+    }
+    const auto today = toolkit::LocalToday();
+    ocr::FreeTypeCaption renderer;
+    if (only != "appointment")
+        captions(renderer, seed, perStyle, negatives, withTesseract, listRefused, stripsDir, today);
+    if (only != "caption") {
+        if (only.empty())
+            std::printf("\n\n");
+        const auto fonts = ocr::AppointmentFonts();
+        // Its own sequence, so that the caption strips stay those of the seed.
+        std::mt19937 rng(seed + 1);
+        std::size_t positives = 0;
+        auto strips = appointmentStrips(renderer, fonts, rng, perStyle, negatives, positives);
+        const Run run = readAppointments(std::move(strips), positives, today, withTesseract);
+        std::printf("Appointment view, seed %u\n", seed);
+        report("appointment areas", run, ocr::HeldOutFromAppointmentTraining, withTesseract,
+               listRefused, today);
+    }
     return 0;
 }

@@ -86,7 +86,7 @@ StripReading TFrmOCR::ReadCapture(const Image& strip, StripKind kind, bool clear
         reading.inkAtLeft = inkAtLeft;
         return reading;
     };
-    for (int level = 0; level < kThresholdLevels; ++level) {
+    for (int level = 0; level < ThresholdLevels(kind); ++level) {
         clean = ThresholdClean(strip, kind, level, &facts);
         inkAtLeft = inkAtLeft || facts.inkAtLeft;
         StripReading next = read(clean, facts);
@@ -101,6 +101,12 @@ StripReading TFrmOCR::ReadCapture(const Image& strip, StripKind kind, bool clear
         } else {
             return verdict(*candidate);
         }
+    }
+    // The appointment view's glyphs are a few pixels high: one cleaning's
+    // read alone is too easily another number.
+    if (candidate && kind == StripKind::Appointment) {
+        candidate->verdict = StripVerdict::OneCleaning;
+        candidate->number.clear();
     }
     return verdict(candidate ? *candidate : first);
 }
@@ -204,7 +210,8 @@ void CaptionOcr::ReadAppointmentCaption(platform::WindowId window, OcrFindings f
         appointmentSighting_ = {};
         return;
     }
-    const Image strip = CopyRect(*capture, 37, 22, 89, 12);
+    const Image strip = CopyRect(*capture, kAppointmentAreaLeft, kAppointmentAreaTop,
+                                 kAppointmentAreaWidth, kAppointmentAreaHeight);
     floater_.processMessages();
     last_ = Host().ReadCapture(strip, StripKind::Appointment, false, kAppointment, today_());
     if (!offer(window, appointmentSighting_, findings))

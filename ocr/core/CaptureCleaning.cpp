@@ -83,6 +83,28 @@ int inkIn(const Image& clean, int left, int top, int right, int bottom)
     return count;
 }
 
+// The appointment view's small fonts draw a hyphen two pixels long; the
+// edge of a digit beside a blank can leave as many in the area. A hyphen's
+// ink lies in one row, or two when smoothed, with two pixels side by side; a
+// digit's edge runs through every row of the area.
+bool hyphenShaped(const Image& clean, const StripArea& area)
+{
+    int rows = 0;
+    bool pair = false;
+    for (int y = area.top; y < area.bottom; ++y) {
+        bool ink = false;
+        for (int x = area.left; x < area.right; ++x) {
+            if (!clean.contains(x, y) || clean.pixel(x, y) != kBlack)
+                continue;
+            ink = true;
+            pair = pair || (x + 1 < area.right && clean.contains(x + 1, y) &&
+                            clean.pixel(x + 1, y) == kBlack);
+        }
+        rows += ink;
+    }
+    return pair && rows <= 2;
+}
+
 // Paints the separator areas white and tells what they held.
 CleaningFacts whitenSeparators(Image& clean, StripKind kind)
 {
@@ -105,8 +127,10 @@ CleaningFacts whitenSeparators(Image& clean, StripKind kind)
         clean.fillRect(w - kRightBand, 0, w, h, kWhite);
     }
     if (const auto area = HyphenArea(kind, w)) {
-        facts.separator =
-            inkIn(clean, area->left, area->top, area->right, area->bottom) >= kMinSeparatorInk;
+        const int ink = inkIn(clean, area->left, area->top, area->right, area->bottom);
+        facts.separator = kind == StripKind::Appointment
+                              ? ink >= kMinAppointmentSeparatorInk && hyphenShaped(clean, *area)
+                              : ink >= kMinSeparatorInk;
         clean.fillRect(area->left, area->top, area->right, area->bottom, kWhite);
     }
     return facts;
@@ -250,9 +274,11 @@ Image ThresholdClean(const Image& strip, StripKind kind, int level, CleaningFact
         int contrast = 255;
         while (contrast > 0 && seen + histogram[static_cast<std::size_t>(contrast)] <= wanted)
             seen += histogram[static_cast<std::size_t>(contrast--)];
-        // Levels 1 and 2 cut faint joins; level 3 keeps the faint parts of
+        // Levels 1 and 2 cut faint joins; levels 3 and 4 keep the faint parts of
         // thin strokes that break apart.
-        if (level == 3)
+        if (level == 4)
+            threshold = std::min(threshold, contrast * 15 / 100);
+        else if (level == 3)
             threshold = std::min(threshold, contrast * 30 / 100);
         else
             threshold = std::max(threshold, contrast * (level == 1 ? 50 : 70) / 100);

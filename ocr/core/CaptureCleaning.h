@@ -21,6 +21,9 @@ enum class StripKind {
     Appointment, // the 89 x 12 area of the appointment window
     Plain,       // mask only
 };
+// Where the appointment reader takes its area, in window coordinates.
+inline constexpr int kAppointmentAreaLeft = 37, kAppointmentAreaTop = 22;
+inline constexpr int kAppointmentAreaWidth = 89, kAppointmentAreaHeight = 12;
 // What a cleaning saw besides the clean picture.
 struct CleaningFacts {
     // The hyphen's area held ink before it was painted white (always true
@@ -55,16 +58,28 @@ std::optional<StripArea> HyphenArea(StripKind kind, int width);
 // raise the threshold to half and to seven tenths of the text's contrast, so
 // that faint smoothing pixels no longer join neighbouring glyphs; level 3
 // lowers it to three tenths, so that thin strokes drawn faint stay whole.
+// Level 4, tried on the appointment area only, lowers it to 15 hundredths:
+// grey smoothing in linear light draws the one-pixel stems of its 10-pixel
+// fonts fainter still.
 Image ThresholdClean(const Image& strip, StripKind kind, int level = 0,
                      CleaningFacts* facts = nullptr);
 inline constexpr int kThresholdLevels = 4;
+inline constexpr int kAppointmentThresholdLevels = 5;
+// The threshold levels tried on a strip of this kind.
+inline int ThresholdLevels(StripKind kind)
+{
+    return kind == StripKind::Appointment ? kAppointmentThresholdLevels : kThresholdLevels;
+}
 
 // The whole cleaning of one capture: ClearType preparation when asked, the
 // mask, and the areas known to hold separators painted white.
 Image CleanStrip(const Image& strip, StripKind kind, bool clearType,
                  CleaningFacts* facts = nullptr);
-// Fewest ink pixels a drawn hyphen leaves in its area.
+// Fewest ink pixels a drawn hyphen leaves in its area; the appointment
+// view's small fonts draw a hyphen two pixels long (and there the ink must
+// lie as a hyphen's does, not as a digit's edge).
 inline constexpr int kMinSeparatorInk = 3;
+inline constexpr int kMinAppointmentSeparatorInk = 2;
 
 
 } // namespace ocr

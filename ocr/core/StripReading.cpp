@@ -20,6 +20,7 @@ const char* VerdictText(StripVerdict verdict)
     case StripVerdict::NoHyphen: return "no hyphen";
     case StripVerdict::GlyphCut: return "glyph cut at the edge";
     case StripVerdict::CleaningsDisagree: return "cleanings disagree";
+    case StripVerdict::OneCleaning: return "one cleaning only";
     case StripVerdict::Unconfirmed: return "unconfirmed";
     }
     return "?";

@@ -25,6 +25,7 @@ enum class StripVerdict {
     NoHyphen,    // the hyphen's area was blank: a date and a time, not a number
     GlyphCut,    // a glyph ran into the painted-out edge and lost its last columns
     CleaningsDisagree, // two cleanings gave different numbers
+    OneCleaning, // only one cleaning read a number where two must agree
     Unconfirmed, // right, but not yet seen on the pass before
 };
 const char* VerdictText(StripVerdict verdict);

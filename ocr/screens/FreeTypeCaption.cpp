@@ -1,5 +1,7 @@
 #include "FreeTypeCaption.h"
 
+#include "ocr/core/CaptureCleaning.h"
+
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_LCD_FILTER_H
@@ -35,6 +37,22 @@ std::vector<FontFile> CaptionFonts()
     return found;
 }
 
+std::vector<FontFile> AppointmentFonts()
+{
+    std::vector<FontFile> fonts = CaptionFonts();
+    std::erase_if(fonts, [](const FontFile& f) { return f.name == "Liberation Sans Narrow"; });
+    return fonts;
+}
+
+std::vector<int> AppointmentSizes(const FontFile& font)
+{
+    // Wine's MS Sans Serif has strikes of 13, 16 and 20 pixels only; 13 is
+    // the 8-point size dialogs draw with.
+    if (font.name == "MS Sans Serif (Wine)")
+        return {13};
+    return {10, 11, 12};
+}
+
 std::vector<std::string> MissingCaptionFonts()
 {
     std::vector<std::string> missing;
@@ -64,6 +82,10 @@ const char* ThemeName(Theme theme)
     case Theme::Gradient: return "gradient";
     case Theme::DarkGrey: return "dark grey";
     case Theme::LightGrey: return "light grey";
+    case Theme::ClassicWindow: return "classic window";
+    case Theme::WhiteWindow: return "white window";
+    case Theme::LightWindow: return "light grey window";
+    case Theme::DarkWindow: return "dark window";
     }
     return "?";
 }
@@ -82,6 +104,11 @@ CaptionColours ThemeColours(Theme theme)
     case Theme::Gradient: return {makeRgb(10, 36, 106), makeRgb(166, 202, 240), kWhite};
     case Theme::DarkGrey: return {makeRgb(64, 64, 64), makeRgb(64, 64, 64), kWhite};
     case Theme::LightGrey: return {makeRgb(212, 208, 200), makeRgb(212, 208, 200), kBlack};
+    case Theme::ClassicWindow: return {makeRgb(236, 233, 216), makeRgb(236, 233, 216), kBlack};
+    case Theme::WhiteWindow: return {kWhite, kWhite, kBlack};
+    case Theme::LightWindow: return {makeRgb(240, 240, 240), makeRgb(240, 240, 240), kBlack};
+    case Theme::DarkWindow:
+        return {makeRgb(32, 32, 32), makeRgb(32, 32, 32), makeRgb(222, 222, 222)};
     }
     return {kWhite, kWhite, kBlack};
 }
@@ -91,6 +118,19 @@ bool HeldOutFromTraining(const FontFile& font, int pixelSize)
     static const std::pair<const char*, int> kHeldOut[] = {
         {"Liberation Sans", 18}, {"Liberation Sans Narrow", 20}, {"DejaVu Sans", 21},
         {"Tahoma (Wine)", 19},   {"MS Sans Serif (Wine)", 17},
+    };
+    for (const auto& [name, size] : kHeldOut)
+        if (font.name == name && pixelSize == size)
+            return true;
+    return false;
+}
+
+bool HeldOutFromAppointmentTraining(const FontFile& font, int pixelSize)
+{
+    static const std::pair<const char*, int> kHeldOut[] = {
+        {"Liberation Sans", 12},
+        {"DejaVu Sans", 10},
+        {"Tahoma (Wine)", 11},
     };
     for (const auto& [name, size] : kHeldOut)
         if (font.name == name && pixelSize == size)
@@ -183,8 +223,35 @@ FreeTypeCaption::~FreeTypeCaption()
 bool FreeTypeCaption::Render(const std::string& text, const CaptionStyle& style, int width,
                              int height, Image& out)
 {
+    const int stripLeft = width - 154;
+    return draw(text, style, width, height,
+                {stripLeft + kHyphenCentreX, kHyphenCentreY, stripLeft + 4, true}, out);
+}
+
+bool FreeTypeCaption::RenderAppointment(const std::string& text, const CaptionStyle& style,
+                                        int width, int height, Image& out)
+{
+    // The centre of the area the appointment cleaning paints white.
+    const StripArea area = *HyphenArea(StripKind::Appointment, kAppointmentAreaWidth);
+    return draw(text, style, width, height,
+                {kAppointmentAreaLeft + (area.left + area.right) / 2.0,
+                 kAppointmentAreaTop + (area.top + area.bottom) / 2.0, kAppointmentAreaLeft + 1,
+                 false},
+                out);
+}
+
+bool FreeTypeCaption::draw(const std::string& text, const CaptionStyle& style, int width,
+                           int height, const Placement& place, Image& out)
+{
     FT_Face face = style.font ? impl_->face(*style.font) : nullptr;
-    if (!face || FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(style.pixelSize)) != 0)
+    if (!face)
+        return false;
+    // At 72 dots per inch a point is a pixel.
+    const FT_Error sized =
+        style.extraSize64 == 0
+            ? FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(style.pixelSize))
+            : FT_Set_Char_Size(face, 0, style.pixelSize * 64L + style.extraSize64, 72, 72);
+    if (sized != 0)
         return false;
     FT_Library_SetLcdFilter(impl_->library, style.raster == Raster::LcdRgbUnfiltered
                                                 ? FT_LCD_FILTER_NONE
@@ -203,9 +270,13 @@ bool FreeTypeCaption::Render(const std::string& text, const CaptionStyle& style,
             return -1;
         return face->glyph->advance.x;
     };
-    const int stripLeft = width - 154;
+    if (FT_Load_Char(face, '-', FT_LOAD_RENDER) != 0)
+        return false;
+    const FT_GlyphSlot dash = face->glyph;
+    const double dashCentre = dash->bitmap_left + dash->bitmap.width / 2.0;
     long pen64 = 0;
-    int baseline = 0;
+    int baseline = static_cast<int>(
+        std::lround(place.hyphenY + dash->bitmap_top - dash->bitmap.rows / 2.0));
     const auto hyphen = text.find('-');
     if (hyphen != std::string::npos) {
         long before = 0;
@@ -215,18 +286,14 @@ bool FreeTypeCaption::Render(const std::string& text, const CaptionStyle& style,
                 return false;
             before += a;
         }
-        if (FT_Load_Char(face, '-', FT_LOAD_RENDER) != 0)
-            return false;
-        const FT_GlyphSlot g = face->glyph;
-        const double inkCentre = g->bitmap_left + g->bitmap.width / 2.0;
-        pen64 = std::lround((stripLeft + kHyphenCentreX - inkCentre) * 64.0) - before;
-        baseline = static_cast<int>(
-            std::lround(kHyphenCentreY + g->bitmap_top - g->bitmap.rows / 2.0));
+        pen64 = std::lround((place.hyphenX - dashCentre) * 64.0) - before;
     } else {
-        pen64 = (stripLeft + 4) * 64;
-        if (FT_Load_Char(face, '0', FT_LOAD_RENDER) != 0)
-            return false;
-        baseline = (height + static_cast<int>(face->glyph->bitmap_top)) / 2;
+        pen64 = place.plainLeft * 64L;
+        if (place.plainCentred) {
+            if (FT_Load_Char(face, '0', FT_LOAD_RENDER) != 0)
+                return false;
+            baseline = (height + static_cast<int>(face->glyph->bitmap_top)) / 2;
+        }
     }
     pen64 = (pen64 & ~63L) + style.phase64 + style.shiftX * 64L;
     baseline += style.baselineShift;

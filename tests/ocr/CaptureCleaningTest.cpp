@@ -250,6 +250,33 @@ TEST(CaptureCleaning, TellsWhetherTheHyphenAreaHeldInk)
         EXPECT_EQ(threshold.separator, c.expected);
         EXPECT_EQ(clean.pixel(93, 13), ocr::kWhite); // painted white all the same
     }
+    // Appointment area: the hyphen area is columns 56-59, rows 5-7; the
+    // view's small fonts draw a hyphen two pixels long. A digit's edge
+    // beside a blank (a date and a time) leaves as many pixels in a column.
+    const struct {
+        const char* name;
+        int left, top, right, bottom; // the ink drawn in the area
+        bool expected;
+    } appointment[] = {
+        {"short hyphen", 57, 6, 59, 7, true},
+        {"smoothed hyphen, two rows", 57, 6, 60, 8, true},
+        {"a speck", 57, 6, 58, 7, false},
+        {"blank", 0, 0, 0, 0, false},
+        {"a digit's edge", 56, 2, 58, 10, false},
+        {"a digit's stem", 59, 1, 60, 10, false},
+    };
+    for (const auto& c : appointment) {
+        SCOPED_TRACE(std::string("appointment ") + c.name);
+        Image area(89, 12, makeRgb(236, 233, 216));
+        area.fillRect(10, 1, 16, 10, ocr::kBlack);
+        area.fillRect(c.left, c.top, c.right, c.bottom, ocr::kBlack);
+        ocr::CleaningFacts exact, threshold;
+        exact.separator = threshold.separator = !c.expected;
+        ocr::CleanStrip(area, ocr::StripKind::Appointment, false, &exact);
+        ocr::ThresholdClean(area, ocr::StripKind::Appointment, 0, &threshold);
+        EXPECT_EQ(exact.separator, c.expected);
+        EXPECT_EQ(threshold.separator, c.expected);
+    }
     ocr::CleaningFacts plain;
     plain.separator = false;
     ocr::CleanStrip(Image(150, 24), ocr::StripKind::Plain, false, &plain);

@@ -208,3 +208,131 @@ TEST_F(ScreenStrips, ANumberWithoutCheckDigitIsNotReadFromACutGlyph)
 }
 
 } // namespace
+
+namespace {
+
+const ocr::FontFile kTahoma{"Tahoma (Wine)", "/usr/share/wine/fonts/tahoma.ttf"};
+const ocr::FontFile kMsSansSerif{"MS Sans Serif (Wine)", "/usr/share/wine/fonts/ms_sans_serif.ttf"};
+
+constexpr int kViewWidth = 160, kViewHeight = 50;
+
+// The appointment reader's area of a window drawn as another program draws
+// the view, read as the floater reads it.
+ocr::StripReading readAppointment(ocr::FreeTypeCaption& renderer, const Drawn& d)
+{
+    ocr::CaptionStyle style;
+    style.font = d.font;
+    style.pixelSize = d.size;
+    style.raster = d.raster;
+    style.theme = d.theme;
+    style.phase64 = d.phase64;
+    ocr::Image window;
+    EXPECT_TRUE(renderer.RenderAppointment(d.shown, style, kViewWidth, kViewHeight, window));
+    ocr::Image area(ocr::kAppointmentAreaWidth, ocr::kAppointmentAreaHeight);
+    for (int y = 0; y < area.height(); ++y)
+        for (int x = 0; x < area.width(); ++x)
+            area.setPixel(x, y,
+                          window.pixel(ocr::kAppointmentAreaLeft + x, ocr::kAppointmentAreaTop + y));
+    static ocr::TFrmOCR host;
+    return host.ReadCapture(area, ocr::StripKind::Appointment, false, ocr::kAppointment, kToday);
+}
+
+class AppointmentStrips : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        for (const auto* font : {&kLiberation, &kDejaVu, &kTahoma, &kMsSansSerif})
+            ASSERT_TRUE(std::filesystem::exists(font->path)) << font->path;
+    }
+    ocr::FreeTypeCaption renderer;
+};
+
+TEST_F(AppointmentStrips, EveryRendererAndThemeReadsExactly)
+{
+    // Odd phases and the themes' own colours, which the training never
+    // draws; Liberation Sans 12, DejaVu Sans 10 and Tahoma 11 px it never
+    // draws at all.
+    const Drawn cases[] = {
+        {"19160626-3414", Raster::Mono, Theme::ClassicWindow, &kLiberation, 12, 1},
+        {"20040401-4599", Raster::Mono, Theme::WhiteWindow, &kDejaVu, 10, 13},
+        {"19630306-7463", Raster::Mono, Theme::LightWindow, &kTahoma, 11, 25},
+        {"19791281-8676", Raster::Mono, Theme::DarkWindow, &kMsSansSerif, 13, 37},
+        {"19220614-3824", Raster::Grey, Theme::ClassicWindow, &kDejaVu, 11, 49},
+        {"19090608-7721", Raster::Grey, Theme::WhiteWindow, &kTahoma, 10, 61},
+        {"19781106-4463", Raster::Grey, Theme::LightWindow, &kMsSansSerif, 13, 3},
+        {"19071290-0224", Raster::Grey, Theme::DarkWindow, &kLiberation, 11, 15},
+        {"20090126-4515", Raster::GreyLinear, Theme::ClassicWindow, &kTahoma, 12, 27},
+        {"19280723-5235", Raster::GreyLinear, Theme::WhiteWindow, &kMsSansSerif, 13, 39},
+        {"19100830-1283", Raster::GreyLinear, Theme::LightWindow, &kLiberation, 10, 51},
+        {"19120678-4249", Raster::GreyLinear, Theme::DarkWindow, &kDejaVu, 10, 63},
+        {"19870513-6961", Raster::LcdRgb, Theme::ClassicWindow, &kMsSansSerif, 13, 5},
+        {"19560305-8008", Raster::LcdRgb, Theme::WhiteWindow, &kTahoma, 12, 17},
+        {"19940906-5316", Raster::LcdRgb, Theme::LightWindow, &kDejaVu, 11, 29},
+        {"19431290-4842", Raster::LcdRgb, Theme::DarkWindow, &kTahoma, 11, 41},
+        {"19860923-6602", Raster::LcdBgr, Theme::ClassicWindow, &kLiberation, 10, 53},
+        {"20190615-2036", Raster::LcdBgr, Theme::WhiteWindow, &kDejaVu, 11, 7},
+        {"19741223-5496", Raster::LcdBgr, Theme::LightWindow, &kTahoma, 11, 19},
+        {"19581270-6587", Raster::LcdBgr, Theme::DarkWindow, &kMsSansSerif, 13, 31},
+        {"20020211-1043", Raster::LcdRgbUnfiltered, Theme::ClassicWindow, &kTahoma, 10, 43},
+        {"19840405-8524", Raster::LcdRgbUnfiltered, Theme::WhiteWindow, &kTahoma, 12, 55},
+        {"20170417-9678", Raster::LcdRgbUnfiltered, Theme::LightWindow, &kLiberation, 12, 9},
+        {"19840574-7315", Raster::LcdRgbUnfiltered, Theme::DarkWindow, &kDejaVu, 11, 21},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.shown) + " " + ocr::RasterName(c.raster) + " " +
+                     ocr::ThemeName(c.theme) + " " + c.font->name + " " + std::to_string(c.size));
+        const auto reading = readAppointment(renderer, c);
+        EXPECT_EQ(reading.verdict, ocr::StripVerdict::Accepted)
+            << ocr::VerdictText(reading.verdict) << " text " << reading.text;
+        EXPECT_EQ(reading.number, c.shown);
+    }
+}
+
+TEST_F(AppointmentStrips, NeverAWrongNumber)
+{
+    // Strips the reader refuses today: only one cleaning reads the first and
+    // the third, none segments the second into twelve glyphs. Refused or
+    // right, never another number.
+    const Drawn cases[] = {
+        {"19560305-8008", Raster::LcdRgb, Theme::WhiteWindow, &kLiberation, 12, 17},
+        {"20020211-1043", Raster::LcdRgbUnfiltered, Theme::ClassicWindow, &kDejaVu, 10, 43},
+        {"20020211-1043", Raster::LcdRgbUnfiltered, Theme::ClassicWindow, &kLiberation, 11, 43},
+        // A network trained without the half sizes read these as
+        // 19291222-0916 and 19890989-5990, two cleanings agreeing: 4s as 9s
+        // in pairs, which the check digit cannot see.
+        {"19241222-0416", Raster::GreyLinear, Theme::DarkWindow, &kTahoma, 11, 35},
+        {"19890984-5490", Raster::LcdRgb, Theme::WhiteWindow, &kTahoma, 11, 47},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shown);
+        const auto reading = readAppointment(renderer, c);
+        EXPECT_TRUE(reading.number.empty() || reading.number == c.shown) << reading.number;
+    }
+}
+
+TEST_F(AppointmentStrips, TextsThatAreNoNumberAreRefused)
+{
+    const Drawn cases[] = {
+        {"Karin Lindqvist", Raster::Grey, Theme::ClassicWindow, &kTahoma, 11, 5},
+        {"20200119 1330", Raster::Mono, Theme::WhiteWindow, &kLiberation, 11, 1},
+        // The edges of the 6 and the 1 beside the blank left two pixels in
+        // the hyphen's area, and 1330 has the right check digit: this once
+        // read as 20081116-1330.
+        {"20081116 1330", Raster::Mono, Theme::ClassicWindow, &kDejaVu, 11, 53},
+        {"2020-01-19 13:30", Raster::LcdRgb, Theme::LightWindow, &kDejaVu, 10, 9},
+        {"13:30-14:15", Raster::Grey, Theme::DarkWindow, &kMsSansSerif, 13, 3},
+        {"20200119", Raster::GreyLinear, Theme::ClassicWindow, &kLiberation, 10, 11},
+        {"8405748315", Raster::LcdBgr, Theme::WhiteWindow, &kTahoma, 12, 21},
+        {"19840574731", Raster::Mono, Theme::DarkWindow, &kDejaVu, 11, 17},
+        {"19841345-7315", Raster::Grey, Theme::LightWindow, &kTahoma, 10, 33},
+        {"19840574-7316", Raster::LcdRgbUnfiltered, Theme::ClassicWindow, &kLiberation, 11, 45},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.shown) + " " + ocr::RasterName(c.raster) + " " + c.font->name);
+        const auto reading = readAppointment(renderer, c);
+        EXPECT_NE(reading.verdict, ocr::StripVerdict::Accepted) << reading.text;
+        EXPECT_TRUE(reading.number.empty()) << reading.number;
+    }
+}
+
+} // namespace

@@ -16,6 +16,7 @@ namespace trainknowledge {
 namespace {
 
 constexpr int kBarWidth = 420;
+constexpr int kAppointmentWindowWidth = 160, kAppointmentWindowHeight = 50;
 
 int pick(std::mt19937& rng, int low, int high)
 {
@@ -68,15 +69,26 @@ ocr::Image crop(const ocr::Image& bar, int left, int width)
     return strip;
 }
 
+// The appointment reader's area of a window picture.
+ocr::Image appointmentArea(const ocr::Image& window)
+{
+    ocr::Image area(ocr::kAppointmentAreaWidth, ocr::kAppointmentAreaHeight);
+    for (int y = 0; y < area.height(); ++y)
+        for (int x = 0; x < area.width(); ++x)
+            area.setPixel(x, y,
+                          window.pixel(ocr::kAppointmentAreaLeft + x, ocr::kAppointmentAreaTop + y));
+    return area;
+}
+
 // Every cleaning the reader tries; each that segments into one glyph per symbol
 // gives its glyphs.
-void harvest(const ocr::Image& strip, bool clearType, const std::string& symbols,
-             std::vector<LabelledGlyph>& out, ScreenCounts& counts)
+void harvest(const ocr::Image& strip, ocr::StripKind kind, bool clearType,
+             const std::string& symbols, std::vector<LabelledGlyph>& out, ScreenCounts& counts)
 {
     ++counts.strips;
-    std::vector<ocr::Image> cleanings{ocr::CleanStrip(strip, ocr::StripKind::CaptionBar, clearType)};
-    for (int level = 0; level < ocr::kThresholdLevels; ++level)
-        cleanings.push_back(ocr::ThresholdClean(strip, ocr::StripKind::CaptionBar, level));
+    std::vector<ocr::Image> cleanings{ocr::CleanStrip(strip, kind, clearType)};
+    for (int level = 0; level < ocr::ThresholdLevels(kind); ++level)
+        cleanings.push_back(ocr::ThresholdClean(strip, kind, level));
     for (const auto& clean : cleanings) {
         auto layers = ocr::GlyphLayers(clean);
         if (layers.size() != symbols.size())
@@ -107,8 +119,8 @@ std::vector<LabelledGlyph> CaptionScreenGlyphs(int network, std::uint32_t seed, 
             QString::fromStdString(shown), width, offset, clearType,
             QColor(ocr::redOf(bg), ocr::greenOf(bg), ocr::blueOf(bg)),
             QColor(ocr::redOf(fg), ocr::greenOf(fg), ocr::blueOf(fg)));
-        harvest(crop(bar, width - offset - 154, ocr::kCaptionStripWidth), clearType,
-                symbolsOf(shown), glyphs, counts);
+        harvest(crop(bar, width - offset - 154, ocr::kCaptionStripWidth),
+                ocr::StripKind::CaptionBar, clearType, symbolsOf(shown), glyphs, counts);
     }
 
     // Other renderers: the smoothing that goes with the network's mode.
@@ -117,8 +129,7 @@ std::vector<LabelledGlyph> CaptionScreenGlyphs(int network, std::uint32_t seed, 
                                              ocr::Raster::LcdRgbUnfiltered}
                   : std::vector<ocr::Raster>{ocr::Raster::Mono, ocr::Raster::Grey,
                                              ocr::Raster::GreyLinear};
-    const ocr::Theme themes[] = {ocr::Theme::FlatBlue, ocr::Theme::Gradient, ocr::Theme::DarkGrey,
-                                 ocr::Theme::LightGrey};
+    const auto& themes = ocr::kCaptionThemes;
     const auto fonts = ocr::CaptionFonts();
     ocr::FreeTypeCaption renderer;
     for (const auto& font : fonts)
@@ -139,10 +150,69 @@ std::vector<LabelledGlyph> CaptionScreenGlyphs(int network, std::uint32_t seed, 
                     style.shiftX = pick(rng, -1, 1);
                     ocr::Image bar;
                     if (renderer.Render(shown, style, kBarWidth, ocr::kCaptionBarHeight, bar))
-                        harvest(crop(bar, kBarWidth - 154, ocr::kCaptionStripWidth), clearType,
-                                symbolsOf(shown), glyphs, counts);
+                        harvest(crop(bar, kBarWidth - 154, ocr::kCaptionStripWidth),
+                                ocr::StripKind::CaptionBar, clearType, symbolsOf(shown), glyphs,
+                                counts);
                 }
         }
+    return glyphs;
+}
+
+std::vector<LabelledGlyph> AppointmentScreenGlyphs(std::uint32_t seed, int stripsPerStyle,
+                                                   ScreenCounts& counts)
+{
+    std::mt19937 rng(seed);
+    std::vector<LabelledGlyph> glyphs;
+    const QSize window(kAppointmentWindowWidth, kAppointmentWindowHeight);
+    const auto& themes = ocr::kAppointmentThemes;
+
+    // The clinic windows' own drawing, on each window colour.
+    for (int k = 0; k < 4 * stripsPerStyle; ++k) {
+        const std::string shown = number(rng);
+        const ocr::CaptionColours c = varied(rng, themes[k % 4]);
+        const ocr::Image drawn = ocr::RenderAppointmentWindow(
+            QString::fromStdString(shown), window,
+            QColor(ocr::redOf(c.left), ocr::greenOf(c.left), ocr::blueOf(c.left)),
+            QColor(ocr::redOf(c.text), ocr::greenOf(c.text), ocr::blueOf(c.text)));
+        harvest(appointmentArea(drawn), ocr::StripKind::Appointment, false, symbolsOf(shown),
+                glyphs, counts);
+    }
+
+    // Other renderers, every rasterisation: the view is read in both modes.
+    const auto& rasters = ocr::kAllRasters;
+    const auto fonts = ocr::AppointmentFonts();
+    ocr::FreeTypeCaption renderer;
+    for (const auto& font : fonts) {
+        // The whole sizes and, for a scalable font, the half sizes around
+        // them that scaled desktops give: these fill the gap a held-out size
+        // leaves without drawing it.
+        std::vector<std::pair<int, int>> sizes; // whole pixels, 1/64 more
+        for (int size : ocr::AppointmentSizes(font))
+            if (!ocr::HeldOutFromAppointmentTraining(font, size))
+                sizes.push_back({size, 0});
+        if (ocr::AppointmentSizes(font).size() > 1)
+            for (int size = 9; size <= 12; ++size)
+                sizes.push_back({size, 32});
+        for (const auto& [size, extra64] : sizes)
+            for (auto raster : rasters)
+                for (int k = 0; k < stripsPerStyle; ++k) {
+                    const std::string shown = number(rng);
+                    ocr::CaptionStyle style;
+                    style.font = &font;
+                    style.pixelSize = size;
+                    style.extraSize64 = extra64;
+                    style.raster = raster;
+                    style.theme = themes[k % 4];
+                    style.colours = varied(rng, style.theme);
+                    style.phase64 = 2 * pick(rng, 0, 31);
+                    style.baselineShift = pick(rng, -1, 1);
+                    ocr::Image drawn;
+                    if (renderer.RenderAppointment(shown, style, window.width(), window.height(),
+                                                   drawn))
+                        harvest(appointmentArea(drawn), ocr::StripKind::Appointment, false,
+                                symbolsOf(shown), glyphs, counts);
+                }
+    }
     return glyphs;
 }
 

@@ -1,17 +1,17 @@
 // Trains the four stored networks from glyphs drawn with free fonts and
 // writes the container the program carries (ocr/data/knowledge.sfp).
 //
-//   train-knowledge [--seed N] [--dcr-dir DIR] [--screen-strips N] [--epochs N] [--copies N]
-//                   OUTPUT.sfp
+//   train-knowledge [--seed N] [--dcr-dir DIR] [--screen-strips N] [--appointment-strips N]
+//                   [--epochs N] [--copies N] OUTPUT.sfp
 //
 // The same seed gives the same container byte for byte (with the same fonts
 // and FreeType; a missing font stops it).
 //
-// The caption networks learn from many glyphs cut from screen-like strips
-// (ScreenExamples), presented in a shuffled order; the knowledge file keeps
-// only the class examples its layout fixes (the clinic windows' own glyphs,
-// the first of each class being its target). The other two networks learn
-// from those class examples alone.
+// The caption networks and the appointment network learn from many glyphs
+// cut from screen-like strips (ScreenExamples), presented in a shuffled
+// order; the knowledge file keeps only the class examples its layout fixes
+// (the clinic windows' own glyphs, the first of each class being its
+// target). The digits network learns from those class examples alone.
 
 #include "ocr/core/BackProp.h"
 #include "ocr/core/CaptionOcr.h"
@@ -56,15 +56,17 @@ const std::vector<ClassSpec> kClasses[4] = {
 constexpr int kExpectedSizes[4] = {193950, 198759, 203559, 197159};
 constexpr std::uint32_t kDefaultSeed = 20261211;
 constexpr const char* kUsage =
-    "usage: train-knowledge [--seed N] [--dcr-dir DIR] [--screen-strips N] [--epochs N]\n"
-    "                       [--copies N] OUTPUT.sfp\n"
+    "usage: train-knowledge [--seed N] [--dcr-dir DIR] [--screen-strips N]\n"
+    "                       [--appointment-strips N] [--epochs N] [--copies N] OUTPUT.sfp\n"
     "Trains the four stored networks and writes their container to OUTPUT.sfp\n"
     "(and each knowledge file to DIR). The caption networks learn from N screen-like\n"
-    "strips per font, size and rasterisation, over the given number of epochs, each\n"
+    "strips per font, size and rasterisation (--screen-strips), the appointment\n"
+    "network from --appointment-strips areas, over the given number of epochs, each\n"
     "glyph picture at most --copies times.\n";
 
 struct ScreenTraining {
     int stripsPerStyle = 40;
+    int appointmentStripsPerStyle = 24;
     int epochs = 30;
     int copies = 3;
 };
@@ -83,7 +85,11 @@ void trainOnScreens(ocr::TBackProp& net, int network, std::uint32_t seed,
 {
     const double start = cpuSeconds();
     trainknowledge::ScreenCounts counts;
-    auto glyphs = trainknowledge::CaptionScreenGlyphs(network, seed, settings.stripsPerStyle, counts);
+    const auto glyphs =
+        network == ocr::kAppointment
+            ? trainknowledge::AppointmentScreenGlyphs(seed, settings.appointmentStripsPerStyle,
+                                                      counts)
+            : trainknowledge::CaptionScreenGlyphs(network, seed, settings.stripsPerStyle, counts);
 
     std::map<char, int> classOf;
     for (int c = 0; c < net.GetNTrainingPair(); ++c)
@@ -168,7 +174,7 @@ bool train(int network, std::uint32_t seed, const ScreenTraining& screens,
         pairs.TargetPattern = pairs.InputPatterns.front();
         net.AddTrainingPairs(pairs);
     }
-    if (network == ocr::kCaption || network == ocr::kCaptionClearType) {
+    if (network != ocr::kDigits16) {
         trainOnScreens(net, network, seed + static_cast<std::uint32_t>(network), screens);
         net.CountTrainingNeurons();
         knowledge = net.KnowledgeBytes();
@@ -208,14 +214,16 @@ int main(int argc, char** argv)
             char* end = nullptr;
             seed = static_cast<std::uint32_t>(std::strtoul(argv[++i], &end, 10));
             wrong = wrong || *end != '\0';
-        } else if ((arg == "--screen-strips" || arg == "--epochs" || arg == "--copies") &&
+        } else if ((arg == "--screen-strips" || arg == "--appointment-strips" ||
+                    arg == "--epochs" || arg == "--copies") &&
                    hasValue) {
             char* end = nullptr;
             const long v = std::strtol(argv[++i], &end, 10);
             wrong = wrong || *end != '\0' || v < 1 || v > 100000;
-            (arg == "--epochs"   ? screens.epochs
-             : arg == "--copies" ? screens.copies
-                                 : screens.stripsPerStyle) = static_cast<int>(v);
+            (arg == "--epochs"               ? screens.epochs
+             : arg == "--copies"             ? screens.copies
+             : arg == "--appointment-strips" ? screens.appointmentStripsPerStyle
+                                             : screens.stripsPerStyle) = static_cast<int>(v);
         } else if (arg == "--dcr-dir" && hasValue) {
             dcrDir = argv[++i];
         } else if (tools::LooksLikeSwitch(arg) || !output.empty()) {

@@ -75,6 +75,32 @@ struct RotateRow {
     double sv, cv;
     int column(int x) const { return cx + (int(roundEven(m.c * (u0 + 2 * x) - sv)) - 1) / 2; }
     int row(int x) const { return cy + (int(roundEven(m.s * (u0 + 2 * x) + cv)) - 1) / 2; }
+    // Output pixels [first, last) whose source lies at least two pixels inside
+    // a w x h source on every side; rounding moves a source index by less than
+    // 1.25, so their pixels are all inside and none is the source's last one.
+    std::pair<int, int> interior(int w, int h) const
+    {
+        double low = -1e18, high = 1e18;
+        // a + b x within [lo, hi], for column and row alike (x real).
+        auto keep = [&](double a, double b, double lo, double hi) {
+            if (b == 0) {
+                if (a < lo || a > hi)
+                    high = low - 1;
+                return;
+            }
+            const double p = (lo - a) / b, q = (hi - a) / b;
+            low = std::max(low, std::min(p, q));
+            high = std::min(high, std::max(p, q));
+        };
+        keep(cx + (m.c * u0 - sv - 1) / 2, m.c, 2, w - 3);
+        keep(cy + (m.s * u0 + cv - 1) / 2, m.s, 2, h - 3);
+        // Rows hold far fewer than 1e9 pixels; the clamp keeps the casts defined.
+        low = std::max(low, 0.0);
+        high = std::min(high, 1e9);
+        if (!(low <= high))
+            return {0, 0};
+        return {int(std::ceil(low)), int(std::floor(high)) + 1};
+    }
 };
 
 #if defined(__x86_64__)
@@ -106,6 +132,7 @@ struct RotateRow {
     const __m256i pack = _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1, //
                                           0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
     const __m256i join = _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 3, 7);
+    const auto [inner0, inner1] = r.interior(w, h);
     int x = x0;
     for (; x + 8 <= x1; x += 8) {
         const __m256d u1 = _mm256_add_pd(_mm256_set1_pd(double(r.u0 + 2 * x)), steps);
@@ -116,15 +143,21 @@ struct RotateRow {
         const __m256i row = _mm256_add_epi32(
             cy, _mm256_setr_m128i(halfIndex(_mm256_add_pd(_mm256_mul_pd(s, u1), cv)),
                                   halfIndex(_mm256_add_pd(_mm256_mul_pd(s, u2), cv))));
-        const __m256i inside = _mm256_and_si256(
-            _mm256_and_si256(_mm256_cmpgt_epi32(width, col), _mm256_cmpgt_epi32(col, none)),
-            _mm256_and_si256(_mm256_cmpgt_epi32(height, row), _mm256_cmpgt_epi32(row, none)));
-        const __m256i last = _mm256_and_si256(_mm256_cmpeq_epi32(col, lastColumn), _mm256_cmpeq_epi32(row, lastRow));
-        if (!_mm256_testz_si256(inside, last))
-            break;
         const __m256i at = _mm256_add_epi32(_mm256_mullo_epi32(row, stride), _mm256_mullo_epi32(col, three));
-        const __m256i px =
-            _mm256_mask_i32gather_epi32(fill, reinterpret_cast<const int*>(bits), at, inside, 1);
+        __m256i px;
+        if (x >= inner0 && x + 8 <= inner1) {
+            // Wholly inside, away from the last pixel: no masks.
+            px = _mm256_i32gather_epi32(reinterpret_cast<const int*>(bits), at, 1);
+        } else {
+            const __m256i inside = _mm256_and_si256(
+                _mm256_and_si256(_mm256_cmpgt_epi32(width, col), _mm256_cmpgt_epi32(col, none)),
+                _mm256_and_si256(_mm256_cmpgt_epi32(height, row), _mm256_cmpgt_epi32(row, none)));
+            const __m256i last =
+                _mm256_and_si256(_mm256_cmpeq_epi32(col, lastColumn), _mm256_cmpeq_epi32(row, lastRow));
+            if (!_mm256_testz_si256(inside, last))
+                break;
+            px = _mm256_mask_i32gather_epi32(fill, reinterpret_cast<const int*>(bits), at, inside, 1);
+        }
         const __m256i packed = _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(px, pack), join);
         uint8_t* out = d + 3 * x;
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm256_castsi256_si128(packed));

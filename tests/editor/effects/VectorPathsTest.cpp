@@ -171,7 +171,7 @@ TEST_F(VectorPaths, RotationMatchesThePlainLoopsAtAnyAngleCentreAndSize)
 {
     std::mt19937 rng(30);
     std::uniform_real_distribution<double> angle(-720, 720);
-    const QSize sizes[] = {{1, 1}, {2, 9}, {17, 3}, {40, 31}, {123, 57}};
+    const QSize sizes[] = {{1, 1}, {2, 9}, {17, 3}, {40, 31}, {123, 57}, {301, 203}};
     for (const QSize s : sizes)
         for (int round = 0; round < 12; ++round) {
             const QImage src = randomImage(s, rng, 256);

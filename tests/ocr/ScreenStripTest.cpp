@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <span>
+#include <string>
 
 namespace {
 
@@ -36,7 +38,7 @@ struct Drawn {
     int phase64;
 };
 
-ocr::Image drawBar(ocr::FreeTypeCaption& renderer, const Drawn& d)
+ocr::CaptionStyle styleOf(const Drawn& d)
 {
     ocr::CaptionStyle style;
     style.font = d.font;
@@ -44,19 +46,60 @@ ocr::Image drawBar(ocr::FreeTypeCaption& renderer, const Drawn& d)
     style.raster = d.raster;
     style.theme = d.theme;
     style.phase64 = d.phase64;
+    return style;
+}
+
+std::string describe(const Drawn& d)
+{
+    return std::string(d.shown) + " " + ocr::RasterName(d.raster) + " " + ocr::ThemeName(d.theme) + " " +
+           d.font->name + " " + std::to_string(d.size);
+}
+
+ocr::Image cut(const ocr::Image& from, int left, int top, int width, int height)
+{
+    ocr::Image part(width, height);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            part.setPixel(x, y, from.pixel(left + x, top + y));
+    return part;
+}
+
+// Each drawing is read as the number it shows.
+template <class Read>
+void expectEachReadExactly(std::span<const Drawn> cases, Read read)
+{
+    for (const auto& c : cases) {
+        SCOPED_TRACE(describe(c));
+        const ocr::StripReading reading = read(c);
+        EXPECT_EQ(reading.verdict, ocr::StripVerdict::Accepted)
+            << ocr::VerdictText(reading.verdict) << " text " << reading.text;
+        EXPECT_EQ(reading.number, c.shown);
+    }
+}
+
+// Each drawing is read as the number it shows or refused, never as another.
+template <class Read>
+void expectNeverAnotherNumber(std::span<const Drawn> cases, Read read)
+{
+    for (const auto& c : cases) {
+        SCOPED_TRACE(describe(c));
+        const std::string number = read(c).number;
+        EXPECT_TRUE(number.empty() || number == c.shown) << number;
+    }
+}
+
+ocr::Image drawBar(ocr::FreeTypeCaption& renderer, const Drawn& d)
+{
     ocr::Image bar;
-    EXPECT_TRUE(renderer.Render(d.shown, style, kBarWidth, ocr::kCaptionBarHeight, bar));
+    EXPECT_TRUE(renderer.Render(d.shown, styleOf(d), kBarWidth, ocr::kCaptionBarHeight, bar));
     return bar;
 }
 
 // The strip the caption reader takes at offset 0, read as the floater reads it.
 ocr::StripReading readBar(ocr::FreeTypeCaption& renderer, const Drawn& d)
 {
-    const ocr::Image bar = drawBar(renderer, d);
-    ocr::Image strip(ocr::kCaptionStripWidth, ocr::kCaptionBarHeight);
-    for (int y = 0; y < strip.height(); ++y)
-        for (int x = 0; x < strip.width(); ++x)
-            strip.setPixel(x, y, bar.pixel(kBarWidth - 154 + x, y));
+    const ocr::Image strip =
+        cut(drawBar(renderer, d), kBarWidth - 154, 0, ocr::kCaptionStripWidth, ocr::kCaptionBarHeight);
     static ocr::TFrmOCR host;
     const bool clearType = ocr::IsSubPixel(d.raster);
     return host.ReadCapture(strip, ocr::StripKind::CaptionBar, clearType,
@@ -101,14 +144,7 @@ TEST_F(ScreenStrips, EveryRendererAndThemeReadsExactly)
         {"19381020-5744", Raster::LcdRgbUnfiltered, Theme::DarkGrey, &kNarrow, 19, 9},
         {"19690974-7757", Raster::LcdRgbUnfiltered, Theme::LightGrey, &kDejaVu, 18, 21},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c.shown) + " " + ocr::RasterName(c.raster) + " " +
-                     ocr::ThemeName(c.theme) + " " + c.font->name + " " + std::to_string(c.size));
-        const auto reading = readBar(renderer, c);
-        EXPECT_EQ(reading.verdict, ocr::StripVerdict::Accepted)
-            << ocr::VerdictText(reading.verdict) << " text " << reading.text;
-        EXPECT_EQ(reading.number, c.shown);
-    }
+    expectEachReadExactly(cases, [&](const Drawn& d) { return readBar(renderer, d); });
 }
 
 TEST_F(ScreenStrips, NeverAWrongNumber)
@@ -116,9 +152,8 @@ TEST_F(ScreenStrips, NeverAWrongNumber)
     // The exact-colour cleaning of this sub-pixel strip once read both 3s of
     // 19301117-6314 as 6s, and the check digit cannot see that pair of
     // changes; the threshold cleanings read it right.
-    const Drawn c{"19301117-6314", Raster::LcdBgr, Theme::DarkGrey, &kLiberation, 19, 21};
-    const auto reading = readBar(renderer, c);
-    EXPECT_TRUE(reading.number.empty() || reading.number == c.shown) << reading.number;
+    const Drawn cases[] = {{"19301117-6314", Raster::LcdBgr, Theme::DarkGrey, &kLiberation, 19, 21}};
+    expectNeverAnotherNumber(cases, [&](const Drawn& d) { return readBar(renderer, d); });
 }
 
 TEST_F(ScreenStrips, DateAndTimeWithABlankIsNoNumber)
@@ -220,19 +255,10 @@ constexpr int kViewWidth = 160, kViewHeight = 50;
 // the view, read as the floater reads it.
 ocr::StripReading readAppointment(ocr::FreeTypeCaption& renderer, const Drawn& d)
 {
-    ocr::CaptionStyle style;
-    style.font = d.font;
-    style.pixelSize = d.size;
-    style.raster = d.raster;
-    style.theme = d.theme;
-    style.phase64 = d.phase64;
     ocr::Image window;
-    EXPECT_TRUE(renderer.RenderAppointment(d.shown, style, kViewWidth, kViewHeight, window));
-    ocr::Image area(ocr::kAppointmentAreaWidth, ocr::kAppointmentAreaHeight);
-    for (int y = 0; y < area.height(); ++y)
-        for (int x = 0; x < area.width(); ++x)
-            area.setPixel(x, y,
-                          window.pixel(ocr::kAppointmentAreaLeft + x, ocr::kAppointmentAreaTop + y));
+    EXPECT_TRUE(renderer.RenderAppointment(d.shown, styleOf(d), kViewWidth, kViewHeight, window));
+    const ocr::Image area = cut(window, ocr::kAppointmentAreaLeft, ocr::kAppointmentAreaTop,
+                                ocr::kAppointmentAreaWidth, ocr::kAppointmentAreaHeight);
     static ocr::TFrmOCR host;
     return host.ReadCapture(area, ocr::StripKind::Appointment, false, ocr::kAppointment, kToday);
 }
@@ -278,14 +304,7 @@ TEST_F(AppointmentStrips, EveryRendererAndThemeReadsExactly)
         {"20170417-9678", Raster::LcdRgbUnfiltered, Theme::LightWindow, &kLiberation, 12, 9},
         {"19840574-7315", Raster::LcdRgbUnfiltered, Theme::DarkWindow, &kDejaVu, 11, 21},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c.shown) + " " + ocr::RasterName(c.raster) + " " +
-                     ocr::ThemeName(c.theme) + " " + c.font->name + " " + std::to_string(c.size));
-        const auto reading = readAppointment(renderer, c);
-        EXPECT_EQ(reading.verdict, ocr::StripVerdict::Accepted)
-            << ocr::VerdictText(reading.verdict) << " text " << reading.text;
-        EXPECT_EQ(reading.number, c.shown);
-    }
+    expectEachReadExactly(cases, [&](const Drawn& d) { return readAppointment(renderer, d); });
 }
 
 TEST_F(AppointmentStrips, NeverAWrongNumber)
@@ -303,11 +322,7 @@ TEST_F(AppointmentStrips, NeverAWrongNumber)
         {"19241222-0416", Raster::GreyLinear, Theme::DarkWindow, &kTahoma, 11, 35},
         {"19890984-5490", Raster::LcdRgb, Theme::WhiteWindow, &kTahoma, 11, 47},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.shown);
-        const auto reading = readAppointment(renderer, c);
-        EXPECT_TRUE(reading.number.empty() || reading.number == c.shown) << reading.number;
-    }
+    expectNeverAnotherNumber(cases, [&](const Drawn& d) { return readAppointment(renderer, d); });
 }
 
 TEST_F(AppointmentStrips, TextsThatAreNoNumberAreRefused)
@@ -328,7 +343,7 @@ TEST_F(AppointmentStrips, TextsThatAreNoNumberAreRefused)
         {"19840574-7316", Raster::LcdRgbUnfiltered, Theme::ClassicWindow, &kLiberation, 11, 45},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c.shown) + " " + ocr::RasterName(c.raster) + " " + c.font->name);
+        SCOPED_TRACE(describe(c));
         const auto reading = readAppointment(renderer, c);
         EXPECT_NE(reading.verdict, ocr::StripVerdict::Accepted) << reading.text;
         EXPECT_TRUE(reading.number.empty()) << reading.number;

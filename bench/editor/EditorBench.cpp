@@ -10,6 +10,8 @@
 #include "editor/effects/Ops32.h"
 #include "images/PictureFileImageData.h"
 
+#include "BenchPicture.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QPainter>
@@ -21,7 +23,7 @@
 
 namespace {
 
-constexpr int kWidth = 4000, kHeight = 3000;
+constexpr int kWidth = benchsupport::kPictureWidth, kHeight = benchsupport::kPictureHeight;
 const QSize kView(1920, 1080);
 
 double ProcessCpuMs()
@@ -31,22 +33,7 @@ double ProcessCpuMs()
     return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
 }
 
-// Shading with noise, like a photograph.
-QImage MakePicture()
-{
-    QImage img(kWidth, kHeight, QImage::Format_ARGB32);
-    quint32 seed = 4711;
-    for (int y = 0; y < kHeight; ++y) {
-        auto* p = reinterpret_cast<QRgb*>(img.scanLine(y));
-        for (int x = 0; x < kWidth; ++x) {
-            seed = seed * 1664525u + 1013904223u;
-            const int n = int(seed >> 28) - 8;
-            p[x] = qRgb(std::clamp(x * 255 / kWidth + n, 0, 255), std::clamp(y * 255 / kHeight + n, 0, 255),
-                        std::clamp(128 + n * 4, 0, 255));
-        }
-    }
-    return img;
-}
+using benchsupport::MakePicture;
 
 QImage& Picture()
 {

@@ -14,6 +14,8 @@
 #include "BenchEditor.h"
 #include "toolkit/core/Settings.h"
 
+#include "BenchPicture.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QAction>
@@ -27,30 +29,15 @@
 
 namespace {
 
-constexpr int kWidth = 4000, kHeight = 3000;
 
-QImage MakePicture()
-{
-    QImage img(kWidth, kHeight, QImage::Format_RGB32);
-    quint32 seed = 4711;
-    for (int y = 0; y < kHeight; ++y) {
-        auto* p = reinterpret_cast<QRgb*>(img.scanLine(y));
-        for (int x = 0; x < kWidth; ++x) {
-            seed = seed * 1664525u + 1013904223u;
-            const int n = int(seed >> 28) - 8;
-            p[x] = qRgb(std::clamp(x * 255 / kWidth + n, 0, 255), std::clamp(y * 255 / kHeight + n, 0, 255),
-                        std::clamp(128 + n * 4, 0, 255));
-        }
-    }
-    return img;
-}
+using benchsupport::MakePicture;
 
 // An editor on the picture with the quick tools shown.
 struct Editor : benchsupport::BenchEditor {
     Editor()
         : BenchEditor([](const QTemporaryDir& dir) {
               const QString file = dir.filePath("1_1.bmp");
-              MakePicture().save(file, "BMP");
+              MakePicture().convertToFormat(QImage::Format_RGB32).save(file, "BMP");
               return images::MakeJournalPictureImage(file, 1);
           })
     {
@@ -137,7 +124,7 @@ void EditorRotationPressAndRelease(benchmark::State& state)
 // as large as the main view shows it (Arg 1) or whole (Arg 0).
 void RotationDragFrame(benchmark::State& state)
 {
-    static const QImage full = MakePicture().convertToFormat(QImage::Format_ARGB32);
+    static const QImage full = MakePicture();
     static const QImage shown = full.scaled(1440, 1080, Qt::KeepAspectRatio, Qt::SmoothTransformation);
     const QImage& src = state.range(0) ? shown : full;
     QImage dst;

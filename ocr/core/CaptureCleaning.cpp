@@ -257,9 +257,12 @@ Image ThresholdClean(const Image& strip, StripKind kind, int level, CleaningFact
         const Rgb ground = strip.pixel(x, h - 1);
         for (int y = 0; y < h; ++y) {
             const Rgb c = strip.pixel(x, y);
-            const int d = std::max({std::abs(redOf(c) - redOf(ground)),
-                                    std::abs(greenOf(c) - greenOf(ground)),
-                                    std::abs(blueOf(c) - blueOf(ground))});
+            const int d = kind == StripKind::Appointment
+                              ? std::abs(redOf(c) + greenOf(c) + blueOf(c) - redOf(ground) -
+                                         greenOf(ground) - blueOf(ground)) / 3
+                              : std::max({std::abs(redOf(c) - redOf(ground)),
+                                          std::abs(greenOf(c) - greenOf(ground)),
+                                          std::abs(blueOf(c) - blueOf(ground))});
             difference[static_cast<std::size_t>(y) * static_cast<std::size_t>(w) +
                        static_cast<std::size_t>(x)] = static_cast<std::uint8_t>(d);
             ++histogram[static_cast<std::size_t>(d)];
@@ -275,8 +278,11 @@ Image ThresholdClean(const Image& strip, StripKind kind, int level, CleaningFact
         while (contrast > 0 && seen + histogram[static_cast<std::size_t>(contrast)] <= wanted)
             seen += histogram[static_cast<std::size_t>(contrast--)];
         // Levels 1 and 2 cut faint joins; levels 3 and 4 keep the faint parts of
-        // thin strokes that break apart.
-        if (level == 4)
+        // thin strokes that break apart; the appointment area's further levels
+        // are plain fractions of the contrast.
+        if (level >= 5)
+            threshold = contrast * kAppointmentLadder[static_cast<std::size_t>(level - 5)] / 100;
+        else if (level == 4)
             threshold = std::min(threshold, contrast * 15 / 100);
         else if (level == 3)
             threshold = std::min(threshold, contrast * 30 / 100);

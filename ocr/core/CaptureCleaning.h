@@ -4,6 +4,7 @@
 
 #include "Image.h"
 
+#include <array>
 #include <optional>
 #include <string>
 
@@ -53,18 +54,26 @@ std::optional<StripArea> HyphenArea(StripKind kind, int width);
 // The second cleaning, for strips the exact colours fail on (smoothed text,
 // gradient bars): a pixel is ink when it differs from its column's bottom
 // pixel by more than a threshold chosen from the strip's own differences
-// (Otsu), then the same areas as CleanStrip are painted white and blobs
-// much wider than high (touching glyphs) are cut apart. Levels 1 and 2
+// (Otsu). A caption bar's difference is the largest of the three channels',
+// as a gradient's hue matters there; the appointment area's is that of the
+// channels' mean, so that sub-pixel smoothing's coloured fringes count as
+// the part of a pixel they cover, not as a fully inked pixel. Then the
+// same areas as CleanStrip are painted white and blobs much wider than high
+// (touching glyphs) are cut apart. Levels 1 and 2
 // raise the threshold to half and to seven tenths of the text's contrast, so
 // that faint smoothing pixels no longer join neighbouring glyphs; level 3
 // lowers it to three tenths, so that thin strokes drawn faint stay whole.
 // Level 4, tried on the appointment area only, lowers it to 15 hundredths:
 // grey smoothing in linear light draws the one-pixel stems of its 10-pixel
-// fonts fainter still.
+// fonts fainter still. The levels after it, also for the appointment area
+// only, set it to the ladder's fractions of the contrast: at 8-pixel digits
+// one step of threshold decides whether a stem breaks or two glyphs join,
+// and a number is read only where two cleanings agree.
 Image ThresholdClean(const Image& strip, StripKind kind, int level = 0,
                      CleaningFacts* facts = nullptr);
 inline constexpr int kThresholdLevels = 4;
-inline constexpr int kAppointmentThresholdLevels = 5;
+inline constexpr std::array<int, 4> kAppointmentLadder{20, 40, 60, 80};
+inline constexpr int kAppointmentThresholdLevels = 5 + static_cast<int>(kAppointmentLadder.size());
 // The threshold levels tried on a strip of this kind.
 inline int ThresholdLevels(StripKind kind)
 {

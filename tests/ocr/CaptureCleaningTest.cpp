@@ -228,6 +228,44 @@ TEST(CaptureCleaning, HigherThresholdLevelsDropFaintSmoothing)
     }
 }
 
+TEST(CaptureCleaning, AppointmentLevelsClimbTheContrastLadder)
+{
+    // Black text on the classic window colour: a full stem, then grey
+    // columns covered 30, 50, 70 and 90 %, and a sub-pixel fringe that
+    // darkens the blue channel alone.
+    const ocr::Rgb window = makeRgb(236, 233, 216);
+    Image area(89, 12, window);
+    area.fillRect(10, 1, 13, 10, ocr::kBlack);
+    const int percents[] = {30, 50, 70, 90};
+    for (int k = 0; k < 4; ++k) {
+        auto covered = [&](int ground) { return ground - ground * percents[k] / 100; };
+        area.fillRect(20 + 6 * k, 1, 21 + 6 * k, 10,
+                      makeRgb(covered(236), covered(233), covered(216)));
+    }
+    area.fillRect(70, 1, 71, 10, makeRgb(236, 233, 100));
+    const struct {
+        int level;
+        bool ink[4];
+    } cases[] = {{5, {true, true, true, true}},
+                 {6, {false, true, true, true}},
+                 {7, {false, false, true, true}},
+                 {8, {false, false, false, true}}};
+    ASSERT_EQ(ocr::ThresholdLevels(ocr::StripKind::Appointment), 9);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.level);
+        const Image clean = ocr::ThresholdClean(area, ocr::StripKind::Appointment, c.level);
+        EXPECT_EQ(clean.pixel(11, 5), ocr::kBlack);
+        for (int k = 0; k < 4; ++k)
+            EXPECT_EQ(clean.pixel(20 + 6 * k, 5), c.ink[k] ? ocr::kBlack : ocr::kWhite) << k;
+        // The fringe darkens the pixel by a sixth: never a stem of its own,
+        // as it would be by its blue channel alone.
+        EXPECT_EQ(clean.pixel(70, 5), ocr::kWhite);
+    }
+    // A caption bar's cleaning goes by the strongest channel, where a
+    // gradient's hue is the difference.
+    EXPECT_EQ(ocr::ThresholdClean(area, ocr::StripKind::Plain, 3).pixel(70, 5), ocr::kBlack);
+}
+
 TEST(CaptureCleaning, TellsWhetherTheHyphenAreaHeldInk)
 {
     // Caption strip: the hyphen area is columns 92-97, rows 12-15.

@@ -277,7 +277,9 @@ TEST_F(AppointmentStrips, EveryRendererAndThemeReadsExactly)
 {
     // Odd phases and the themes' own colours, which the training never
     // draws; Liberation Sans 12, DejaVu Sans 10 and Tahoma 11 px it never
-    // draws at all.
+    // draws at all. The sub-pixel cells in Liberation Sans and DejaVu Sans
+    // need the cleaning by brightness and the threshold ladder: before them
+    // only one cleaning read them, or none found twelve glyphs.
     const Drawn cases[] = {
         {"19160626-3414", Raster::Mono, Theme::ClassicWindow, &kLiberation, 12, 1},
         {"20040401-4599", Raster::Mono, Theme::WhiteWindow, &kDejaVu, 10, 13},
@@ -292,14 +294,15 @@ TEST_F(AppointmentStrips, EveryRendererAndThemeReadsExactly)
         {"19100830-1283", Raster::GreyLinear, Theme::LightWindow, &kLiberation, 10, 51},
         {"19120678-4249", Raster::GreyLinear, Theme::DarkWindow, &kDejaVu, 10, 63},
         {"19870513-6961", Raster::LcdRgb, Theme::ClassicWindow, &kMsSansSerif, 13, 5},
-        {"19560305-8008", Raster::LcdRgb, Theme::WhiteWindow, &kTahoma, 12, 17},
+        {"19560305-8008", Raster::LcdRgb, Theme::WhiteWindow, &kLiberation, 12, 17},
         {"19940906-5316", Raster::LcdRgb, Theme::LightWindow, &kDejaVu, 11, 29},
         {"19431290-4842", Raster::LcdRgb, Theme::DarkWindow, &kTahoma, 11, 41},
         {"19860923-6602", Raster::LcdBgr, Theme::ClassicWindow, &kLiberation, 10, 53},
         {"20190615-2036", Raster::LcdBgr, Theme::WhiteWindow, &kDejaVu, 11, 7},
         {"19741223-5496", Raster::LcdBgr, Theme::LightWindow, &kTahoma, 11, 19},
         {"19581270-6587", Raster::LcdBgr, Theme::DarkWindow, &kMsSansSerif, 13, 31},
-        {"20020211-1043", Raster::LcdRgbUnfiltered, Theme::ClassicWindow, &kTahoma, 10, 43},
+        {"20020211-1043", Raster::LcdRgbUnfiltered, Theme::ClassicWindow, &kDejaVu, 10, 43},
+        {"20020211-1043", Raster::LcdRgbUnfiltered, Theme::ClassicWindow, &kLiberation, 11, 43},
         {"19840405-8524", Raster::LcdRgbUnfiltered, Theme::WhiteWindow, &kTahoma, 12, 55},
         {"20170417-9678", Raster::LcdRgbUnfiltered, Theme::LightWindow, &kLiberation, 12, 9},
         {"19840574-7315", Raster::LcdRgbUnfiltered, Theme::DarkWindow, &kDejaVu, 11, 21},
@@ -309,13 +312,8 @@ TEST_F(AppointmentStrips, EveryRendererAndThemeReadsExactly)
 
 TEST_F(AppointmentStrips, NeverAWrongNumber)
 {
-    // Strips the reader refuses today: only one cleaning reads the first and
-    // the third, none segments the second into twelve glyphs. Refused or
-    // right, never another number.
+    // Refused or right, never another number.
     const Drawn cases[] = {
-        {"19560305-8008", Raster::LcdRgb, Theme::WhiteWindow, &kLiberation, 12, 17},
-        {"20020211-1043", Raster::LcdRgbUnfiltered, Theme::ClassicWindow, &kDejaVu, 10, 43},
-        {"20020211-1043", Raster::LcdRgbUnfiltered, Theme::ClassicWindow, &kLiberation, 11, 43},
         // A network trained without the half sizes read these as
         // 19291222-0916 and 19890989-5990, two cleanings agreeing: 4s as 9s
         // in pairs, which the check digit cannot see.

@@ -142,8 +142,9 @@ INSTANTIATE_TEST_SUITE_P(
         ScreenCase{"190603173100", ScreenNumberVerdict::CheckDigit},
         ScreenCase{"191212721218", ScreenNumberVerdict::CheckDigit},
         ScreenCase{"106106100560", ScreenNumberVerdict::NoDate},     // check digit right, year 1061
-        ScreenCase{"187001011233", ScreenNumberVerdict::Accepted},   // the earliest year taken
-        ScreenCase{"186912311237", ScreenNumberVerdict::NoDate},
+        ScreenCase{"190001011238", ScreenNumberVerdict::Accepted},   // the earliest year taken
+        ScreenCase{"189912311231", ScreenNumberVerdict::NoDate},
+        ScreenCase{"188112302461", ScreenNumberVerdict::NoDate},     // 19811230-2461, 9 read as 8
         ScreenCase{"191212421212", ScreenNumberVerdict::NoDate},     // day 42
         ScreenCase{"190002291212", ScreenNumberVerdict::NoDate},
         ScreenCase{"202612121232", ScreenNumberVerdict::FutureDate}, // tomorrow, check digit right

@@ -198,8 +198,10 @@ ScreenNumberVerdict CheckScreenNumber(std::string_view text, std::chrono::year_m
         std::chrono::year{*decimal(text.substr(0, 4))},
         std::chrono::month{static_cast<unsigned>(*decimal(text.substr(4, 2)))},
         std::chrono::day{static_cast<unsigned>(day > 60 ? day - 60 : day)}};
-    // Nobody in a clinic's chair was born before this; "1061..." is a misread "1961...".
-    constexpr int kEarliestBirthYear = 1870;
+    // Nobody in a clinic's chair was born before this: "1061..." and
+    // "1881..." are misread "1961..." and "1981...", and the check digit
+    // does not cover the century.
+    constexpr int kEarliestBirthYear = 1900;
     if (static_cast<int>(born.year()) < kEarliestBirthYear)
         return ScreenNumberVerdict::NoDate;
     if (born > today)

@@ -60,7 +60,7 @@ std::optional<std::string> NumberFromPaymentTitle(std::string_view title);
 std::optional<std::string> NumberFromRecognisedText(std::string_view text);
 // A number read off the screen is only a guess at pixels: one misread digit
 // names another person. It must therefore pass more than the other sources:
-// the 12-character test above, a birth date from 1870 up to today, and
+// the 12-character test above, a birth date from 1900 up to today, and
 // the check digit (mod 10 over the last ten digits). "A" serials carry no
 // check digit, and Q7's special numbers no date, so those two keep the
 // plain rules (an "A" number still needs a birth date up to today).

@@ -86,21 +86,35 @@ int inkIn(const Image& clean, int left, int top, int right, int bottom)
 // The appointment view's small fonts draw a hyphen two pixels long; the
 // edge of a digit beside a blank can leave as many in the area. A hyphen's
 // ink lies in one row, or two when smoothed, with two pixels side by side; a
-// digit's edge runs through every row of the area.
+// digit's edge runs through every row of the area. Columns inked in every
+// row are such an edge (the next digit's stem can touch the hyphen's end)
+// and are left out before the hyphen is looked for.
 bool hyphenShaped(const Image& clean, const StripArea& area)
 {
+    auto ink = [&](int x, int y) { return clean.contains(x, y) && clean.pixel(x, y) == kBlack; };
+    auto stroke = [&](int x) {
+        for (int y = area.top; y < area.bottom; ++y)
+            if (!ink(x, y))
+                return false;
+        return true;
+    };
+    std::vector<bool> edge;
+    for (int x = area.left; x < area.right; ++x)
+        edge.push_back(stroke(x));
+    auto hyphenInk = [&](int x, int y) {
+        return x < area.right && !edge[static_cast<std::size_t>(x - area.left)] && ink(x, y);
+    };
     int rows = 0;
     bool pair = false;
     for (int y = area.top; y < area.bottom; ++y) {
-        bool ink = false;
+        bool any = false;
         for (int x = area.left; x < area.right; ++x) {
-            if (!clean.contains(x, y) || clean.pixel(x, y) != kBlack)
+            if (!hyphenInk(x, y))
                 continue;
-            ink = true;
-            pair = pair || (x + 1 < area.right && clean.contains(x + 1, y) &&
-                            clean.pixel(x + 1, y) == kBlack);
+            any = true;
+            pair = pair || hyphenInk(x + 1, y);
         }
-        rows += ink;
+        rows += any;
     }
     return pair && rows <= 2;
 }

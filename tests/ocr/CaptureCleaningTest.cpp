@@ -291,23 +291,29 @@ TEST(CaptureCleaning, TellsWhetherTheHyphenAreaHeldInk)
     // Appointment area: the hyphen area is columns 56-59, rows 5-7; the
     // view's small fonts draw a hyphen two pixels long. A digit's edge
     // beside a blank (a date and a time) leaves as many pixels in a column.
+    // The next digit's stem may touch the hyphen's end.
     const struct {
         const char* name;
         int left, top, right, bottom; // the ink drawn in the area
+        bool stemAt59;                // and a digit's stem through it
         bool expected;
     } appointment[] = {
-        {"short hyphen", 57, 6, 59, 7, true},
-        {"smoothed hyphen, two rows", 57, 6, 60, 8, true},
-        {"a speck", 57, 6, 58, 7, false},
-        {"blank", 0, 0, 0, 0, false},
-        {"a digit's edge", 56, 2, 58, 10, false},
-        {"a digit's stem", 59, 1, 60, 10, false},
+        {"short hyphen", 57, 6, 59, 7, false, true},
+        {"smoothed hyphen, two rows", 57, 6, 60, 8, false, true},
+        {"a speck", 57, 6, 58, 7, false, false},
+        {"blank", 0, 0, 0, 0, false, false},
+        {"a digit's edge", 56, 2, 58, 10, false, false},
+        {"a digit's stem", 59, 1, 60, 10, false, false},
+        {"hyphen touching the next digit's stem", 56, 6, 59, 7, true, true},
+        {"a speck beside a digit's stem", 58, 6, 59, 7, true, false},
     };
     for (const auto& c : appointment) {
         SCOPED_TRACE(std::string("appointment ") + c.name);
         Image area(89, 12, makeRgb(236, 233, 216));
         area.fillRect(10, 1, 16, 10, ocr::kBlack);
         area.fillRect(c.left, c.top, c.right, c.bottom, ocr::kBlack);
+        if (c.stemAt59)
+            area.fillRect(59, 1, 60, 10, ocr::kBlack);
         ocr::CleaningFacts exact, threshold;
         exact.separator = threshold.separator = !c.expected;
         ocr::CleanStrip(area, ocr::StripKind::Appointment, false, &exact);

@@ -72,7 +72,7 @@ std::optional<StripArea> HyphenArea(StripKind kind, int width);
 Image ThresholdClean(const Image& strip, StripKind kind, int level = 0,
                      CleaningFacts* facts = nullptr);
 inline constexpr int kThresholdLevels = 4;
-inline constexpr std::array<int, 4> kAppointmentLadder{20, 40, 60, 80};
+inline constexpr std::array<int, 8> kAppointmentLadder{10, 20, 30, 40, 50, 60, 70, 80};
 inline constexpr int kAppointmentThresholdLevels = 5 + static_cast<int>(kAppointmentLadder.size());
 // The threshold levels tried on a strip of this kind.
 inline int ThresholdLevels(StripKind kind)

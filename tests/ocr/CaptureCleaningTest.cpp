@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 using ocr::Image;
@@ -244,16 +246,19 @@ TEST(CaptureCleaning, AppointmentLevelsClimbTheContrastLadder)
     }
     area.fillRect(70, 1, 71, 10, makeRgb(236, 233, 100));
     const struct {
-        int level;
+        int percent; // of the contrast, a step of the ladder
         bool ink[4];
-    } cases[] = {{5, {true, true, true, true}},
-                 {6, {false, true, true, true}},
-                 {7, {false, false, true, true}},
-                 {8, {false, false, false, true}}};
-    ASSERT_EQ(ocr::ThresholdLevels(ocr::StripKind::Appointment), 9);
+    } cases[] = {{20, {true, true, true, true}},
+                 {40, {false, true, true, true}},
+                 {60, {false, false, true, true}},
+                 {80, {false, false, false, true}}};
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.level);
-        const Image clean = ocr::ThresholdClean(area, ocr::StripKind::Appointment, c.level);
+        SCOPED_TRACE(c.percent);
+        const auto step = std::ranges::find(ocr::kAppointmentLadder, c.percent);
+        ASSERT_NE(step, ocr::kAppointmentLadder.end());
+        const int level = ocr::ThresholdLevels(ocr::StripKind::Appointment) -
+                          static_cast<int>(ocr::kAppointmentLadder.end() - step);
+        const Image clean = ocr::ThresholdClean(area, ocr::StripKind::Appointment, level);
         EXPECT_EQ(clean.pixel(11, 5), ocr::kBlack);
         for (int k = 0; k < 4; ++k)
             EXPECT_EQ(clean.pixel(20 + 6 * k, 5), c.ink[k] ? ocr::kBlack : ocr::kWhite) << k;

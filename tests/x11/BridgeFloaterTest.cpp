@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -136,19 +137,28 @@ protected:
     {
         if (orvana)
             orvana->kill();
-        // An Orvana the floater started runs on in the session: closed there.
+        // An Orvana the floater started runs on in the session and keeps the
+        // session, and with it this test's output, open: closed there. It
+        // logs its start before its window exists, so the window is waited for.
+        const bool startedThere = QFile::exists(site.path("orvana/orvanasim.log"));
         platform::BridgeSettings settings;
         settings.command = {wine_session::launcher(), bridgeExe};
         platform::BridgeDesktop session(settings);
-        if (!bridgeExe.empty() && session.waitUntilReady(60s))
-            for (int i = 0; i < 50; ++i) {
+        if (!bridgeExe.empty() && session.waitUntilReady(60s)) {
+            bool seen = false;
+            for (const auto until = std::chrono::steady_clock::now() + 30s;
+                 std::chrono::steady_clock::now() < until; std::this_thread::sleep_for(100ms)) {
                 const WindowId app = session.findWindow(std::string("TApplication"),
                                                         std::string(floater::kOrvanaApplicationTitle));
-                if (!app)
-                    break;
+                if (!app) {
+                    if (seen || !startedThere)
+                        break;
+                    continue;
+                }
+                seen = true;
                 session.sendMessage(app, 0x0010 /* WM_CLOSE */, 0, 0);
-                std::this_thread::sleep_for(100ms);
             }
+        }
         BridgeFloater::TearDown();
     }
 

@@ -182,67 +182,89 @@ int otsu(const std::array<int, 256>& histogram)
 
 // Smoothing and hinting can make neighbouring digits touch. A blob much
 // wider than high holds more than one glyph: cut it at its weakest column
-// near the middle, and again until every blob has a glyph's proportions.
+// near where its first glyph ends, and again until every blob has a glyph's
+// proportions. Digits share one width, so the line's glyphs that stand alone
+// tell where that is; without three of them, the middle half is searched.
 void splitJoinedGlyphs(Image& clean)
 {
     const int w = clean.width(), h = clean.height();
-    std::vector<int> label(static_cast<std::size_t>(w) * static_cast<std::size_t>(h), -1);
+    std::vector<bool> seen(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
     auto at = [w](int x, int y) { return static_cast<std::size_t>(y) * static_cast<std::size_t>(w) +
                                          static_cast<std::size_t>(x); };
+    struct Blob {
+        int left, right, top, bottom;
+        std::vector<std::pair<int, int>> members;
+        int width() const { return right - left + 1; }
+        int height() const { return bottom - top + 1; }
+        bool joined() const { return height() >= 6 && width() * 10 > height() * 11; }
+    };
     for (int round = 0; round < 12; ++round) {
-        std::fill(label.begin(), label.end(), -1);
-        bool cut = false;
-        int next = 0;
-        std::vector<std::pair<int, int>> stack, members;
+        std::fill(seen.begin(), seen.end(), false);
+        std::vector<Blob> blobs;
+        std::vector<std::pair<int, int>> stack;
         for (int sy = 0; sy < h; ++sy)
             for (int sx = 0; sx < w; ++sx) {
-                if (clean.pixel(sx, sy) != kBlack || label[at(sx, sy)] >= 0)
+                if (clean.pixel(sx, sy) != kBlack || seen[at(sx, sy)])
                     continue;
-                members.clear();
+                Blob blob{sx, sx, sy, sy, {}};
                 stack.assign(1, {sx, sy});
-                label[at(sx, sy)] = next;
-                int left = sx, right = sx, top = sy, bottom = sy;
+                seen[at(sx, sy)] = true;
                 while (!stack.empty()) {
                     const auto [x, y] = stack.back();
                     stack.pop_back();
-                    members.push_back({x, y});
-                    left = std::min(left, x);
-                    right = std::max(right, x);
-                    top = std::min(top, y);
-                    bottom = std::max(bottom, y);
+                    blob.members.push_back({x, y});
+                    blob.left = std::min(blob.left, x);
+                    blob.right = std::max(blob.right, x);
+                    blob.top = std::min(blob.top, y);
+                    blob.bottom = std::max(blob.bottom, y);
                     for (int dy = -1; dy <= 1; ++dy)
                         for (int dx = -1; dx <= 1; ++dx) {
                             const int nx = x + dx, ny = y + dy;
                             if (clean.contains(nx, ny) && clean.pixel(nx, ny) == kBlack &&
-                                label[at(nx, ny)] < 0) {
-                                label[at(nx, ny)] = next;
+                                !seen[at(nx, ny)]) {
+                                seen[at(nx, ny)] = true;
                                 stack.push_back({nx, ny});
                             }
                         }
                 }
-                const int width = right - left + 1, height = bottom - top + 1;
-                if (height < 6 || width * 10 <= height * 11) {
-                    ++next;
-                    continue;
-                }
-                // The column with the least of this blob's ink in the middle
-                // half; ties go to the column nearest the middle.
-                std::vector<int> ink(static_cast<std::size_t>(width), 0);
-                for (const auto& [x, y] : members)
-                    ++ink[static_cast<std::size_t>(x - left)];
-                int best = width / 2;
-                for (int c = width / 4; c <= width - 1 - width / 4; ++c) {
-                    const auto ci = static_cast<std::size_t>(c), bi = static_cast<std::size_t>(best);
-                    if (ink[ci] < ink[bi] ||
-                        (ink[ci] == ink[bi] && std::abs(c - width / 2) < std::abs(best - width / 2)))
-                        best = c;
-                }
-                for (const auto& [x, y] : members)
-                    if (x == left + best)
-                        clean.setPixel(x, y, kWhite);
-                cut = true;
-                ++next;
+                blobs.push_back(std::move(blob));
             }
+        std::vector<int> widths;
+        for (const Blob& b : blobs)
+            if (b.height() >= 6 && !b.joined())
+                widths.push_back(b.width());
+        int pitch = 0;
+        if (widths.size() >= 3) {
+            const auto middle = widths.begin() + static_cast<std::ptrdiff_t>(widths.size() / 2);
+            std::nth_element(widths.begin(), middle, widths.end());
+            pitch = *middle;
+        }
+        bool cut = false;
+        for (const Blob& b : blobs) {
+            if (!b.joined())
+                continue;
+            const int width = b.width();
+            std::vector<int> ink(static_cast<std::size_t>(width), 0);
+            for (const auto& [x, y] : b.members)
+                ++ink[static_cast<std::size_t>(x - b.left)];
+            // Ties go to the column nearest where the first glyph ends.
+            int lo = width / 4, hi = width - 1 - width / 4, aim = width / 2;
+            if (pitch > 0 && pitch < width - 1) {
+                aim = pitch;
+                lo = std::max(1, pitch - 2);
+                hi = std::min(width - 2, pitch + 2);
+            }
+            int best = aim;
+            for (int c = lo; c <= hi; ++c) {
+                const auto ci = static_cast<std::size_t>(c), bi = static_cast<std::size_t>(best);
+                if (ink[ci] < ink[bi] || (ink[ci] == ink[bi] && std::abs(c - aim) < std::abs(best - aim)))
+                    best = c;
+            }
+            for (const auto& [x, y] : b.members)
+                if (x == b.left + best)
+                    clean.setPixel(x, y, kWhite);
+            cut = true;
+        }
         if (!cut)
             return;
     }

@@ -28,6 +28,8 @@ const ocr::FontFile kLiberation{"Liberation Sans",
 const ocr::FontFile kNarrow{"Liberation Sans Narrow",
                             "/usr/share/fonts/truetype/liberation/LiberationSansNarrow-Regular.ttf"};
 const ocr::FontFile kDejaVu{"DejaVu Sans", "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"};
+const ocr::FontFile kTahoma{"Tahoma (Wine)", "/usr/share/wine/fonts/tahoma.ttf"};
+const ocr::FontFile kMsSansSerif{"MS Sans Serif (Wine)", "/usr/share/wine/fonts/ms_sans_serif.ttf"};
 
 struct Drawn {
     const char* shown;
@@ -147,6 +149,20 @@ TEST_F(ScreenStrips, EveryRendererAndThemeReadsExactly)
     expectEachReadExactly(cases, [&](const Drawn& d) { return readBar(renderer, d); });
 }
 
+TEST_F(ScreenStrips, TouchingMonoDigitsAreCutWhereTheFirstEnds)
+{
+    // Hinted mono digits that touch, at sizes the training never draws. Cut
+    // at the weakest column of the pair's middle half, a glyph was split or
+    // left joined and the strip was refused.
+    ASSERT_TRUE(std::filesystem::exists(kTahoma.path)) << kTahoma.path;
+    const Drawn cases[] = {
+        {"19490928-1950", Raster::Mono, Theme::LightGrey, &kTahoma, 19, 7},
+        {"19281113-4986", Raster::Mono, Theme::DarkGrey, &kNarrow, 20, 61},
+        {"19010420-5398", Raster::Mono, Theme::LightGrey, &kNarrow, 20, 7},
+    };
+    expectEachReadExactly(cases, [&](const Drawn& d) { return readBar(renderer, d); });
+}
+
 TEST_F(ScreenStrips, NeverAWrongNumber)
 {
     // The exact-colour cleaning of this sub-pixel strip once read both 3s of
@@ -246,8 +262,6 @@ TEST_F(ScreenStrips, ANumberWithoutCheckDigitIsNotReadFromACutGlyph)
 
 namespace {
 
-const ocr::FontFile kTahoma{"Tahoma (Wine)", "/usr/share/wine/fonts/tahoma.ttf"};
-const ocr::FontFile kMsSansSerif{"MS Sans Serif (Wine)", "/usr/share/wine/fonts/ms_sans_serif.ttf"};
 
 constexpr int kViewWidth = 160, kViewHeight = 50;
 

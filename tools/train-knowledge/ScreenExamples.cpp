@@ -42,6 +42,23 @@ ocr::CaptionColours varied(std::mt19937& rng, ocr::Theme theme)
     return c;
 }
 
+// A style the readers must cope with: the theme's colours moved, an even
+// sub-pixel phase (odd ones are kept for validation) and a baseline moved by
+// up to a pixel.
+ocr::CaptionStyle trainingStyle(std::mt19937& rng, const ocr::FontFile& font, int size,
+                                ocr::Raster raster, ocr::Theme theme)
+{
+    ocr::CaptionStyle style;
+    style.font = &font;
+    style.pixelSize = size;
+    style.raster = raster;
+    style.theme = theme;
+    style.colours = varied(rng, theme);
+    style.phase64 = 2 * pick(rng, 0, 31);
+    style.baselineShift = pick(rng, -1, 1);
+    return style;
+}
+
 // A number, now and then with the "A" serial so that class is seen too.
 std::string number(std::mt19937& rng)
 {
@@ -139,14 +156,7 @@ std::vector<LabelledGlyph> CaptionScreenGlyphs(int network, std::uint32_t seed, 
             for (auto raster : rasters)
                 for (int k = 0; k < stripsPerStyle; ++k) {
                     const std::string shown = number(rng);
-                    ocr::CaptionStyle style;
-                    style.font = &font;
-                    style.pixelSize = size;
-                    style.raster = raster;
-                    style.theme = themes[k % 4];
-                    style.colours = varied(rng, style.theme);
-                    style.phase64 = 2 * pick(rng, 0, 31);
-                    style.baselineShift = pick(rng, -1, 1);
+                    ocr::CaptionStyle style = trainingStyle(rng, font, size, raster, themes[k % 4]);
                     style.shiftX = pick(rng, -1, 1);
                     ocr::Image bar;
                     if (renderer.Render(shown, style, kBarWidth, ocr::kCaptionBarHeight, bar))
@@ -197,15 +207,8 @@ std::vector<LabelledGlyph> AppointmentScreenGlyphs(std::uint32_t seed, int strip
             for (auto raster : rasters)
                 for (int k = 0; k < stripsPerStyle; ++k) {
                     const std::string shown = number(rng);
-                    ocr::CaptionStyle style;
-                    style.font = &font;
-                    style.pixelSize = size;
+                    ocr::CaptionStyle style = trainingStyle(rng, font, size, raster, themes[k % 4]);
                     style.extraSize64 = extra64;
-                    style.raster = raster;
-                    style.theme = themes[k % 4];
-                    style.colours = varied(rng, style.theme);
-                    style.phase64 = 2 * pick(rng, 0, 31);
-                    style.baselineShift = pick(rng, -1, 1);
                     ocr::Image drawn;
                     if (renderer.RenderAppointment(shown, style, window.width(), window.height(),
                                                    drawn))

@@ -54,6 +54,9 @@ constexpr int kWideLeft = kBarWidth - 4 - ocr::kCaptionWideStripWidth;
 constexpr int kViewWidth = 160, kViewHeight = 50;
 const QRect kAppointmentArea(ocr::kAppointmentAreaLeft, ocr::kAppointmentAreaTop,
                              ocr::kAppointmentAreaWidth, ocr::kAppointmentAreaHeight);
+// The widest area the reader tries.
+const QRect kAppointmentWideArea =
+    kAppointmentArea.adjusted(-ocr::kAppointmentWideMargin, 0, ocr::kAppointmentWideMargin, 0);
 // Tesseract gets the appointment area three times larger: at 8 pixels of
 // digit height it reads almost nothing.
 constexpr int kTesseractScale = 3;
@@ -373,7 +376,7 @@ std::vector<Strip> appointmentStrips(ocr::FreeTypeCaption& renderer,
                             !renderer.RenderAppointment("", s.style, kViewWidth, kViewHeight,
                                                         empty))
                             continue;
-                        s.fits = inkInside(s.bar, empty, kAppointmentArea);
+                        s.fits = inkInside(s.bar, empty, kAppointmentWideArea);
                         strips.push_back(std::move(s));
                     }
     positives = strips.size();
@@ -406,8 +409,8 @@ std::vector<Strip> appointmentStrips(ocr::FreeTypeCaption& renderer,
     return strips;
 }
 
-// The appointment view read today's way, by the floater (two passes) and,
-// for a refused number, once more to learn why.
+// The appointment view read today's way and by the floater (two passes),
+// whose last reading tells why it refused a number.
 Run readAppointments(std::vector<Strip> strips, std::size_t positives,
                      std::chrono::year_month_day today, bool withTesseract)
 {
@@ -416,7 +419,7 @@ Run readAppointments(std::vector<Strip> strips, std::size_t positives,
     run.outcomes.resize(strips.size());
     platform::MemoryDesktop desktop;
     StillFloater floater;
-    ocr::CaptionOcr reader(desktop, floater, [] { return false; });
+    ocr::CaptionOcr reader(desktop, floater, [] { return false; }, [today] { return today; });
     ocr::TFrmOCR todayHost;
     for (std::size_t i = 0; i < strips.size(); ++i) {
         const auto capture = ocrbench::ToCapture(strips[i].bar);
@@ -446,8 +449,7 @@ Run readAppointments(std::vector<Strip> strips, std::size_t positives,
             o.ours = candidates.front();
         o.margin = reader.LastReading().margin;
         if (!o.ours && i < positives) {
-            const ocr::StripReading reading = todayHost.ReadCapture(
-                area, ocr::StripKind::Appointment, false, ocr::kAppointment, today);
+            const ocr::StripReading& reading = reader.LastReading();
             o.refusal = ocr::VerdictText(reading.verdict);
             if (!reading.text.empty())
                 o.refusal += " (" + reading.text + ")";
@@ -456,7 +458,7 @@ Run readAppointments(std::vector<Strip> strips, std::size_t positives,
     }
     if (withTesseract) {
         const double t = childSeconds();
-        const auto texts = runTesseract(strips, kAppointmentArea, kTesseractScale);
+        const auto texts = runTesseract(strips, kAppointmentWideArea, kTesseractScale);
         run.tessCpu = childSeconds() - t;
         for (std::size_t i = 0; i < strips.size(); ++i)
             run.outcomes[i].tesseract = texts[i];

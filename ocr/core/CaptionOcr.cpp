@@ -81,14 +81,16 @@ StripReading TFrmOCR::ReadCapture(const Image& strip, StripKind kind, bool clear
     std::optional<StripReading> candidate;
     if (first.accepted())
         candidate = first;
-    bool inkAtLeft = false;
+    bool inkAtLeft = false, inkAtRight = false;
     auto verdict = [&](StripReading reading) {
         reading.inkAtLeft = inkAtLeft;
+        reading.inkAtRight = inkAtRight;
         return reading;
     };
     for (int level = 0; level < ThresholdLevels(kind); ++level) {
         clean = ThresholdClean(strip, kind, level, &facts);
         inkAtLeft = inkAtLeft || facts.inkAtLeft;
+        inkAtRight = inkAtRight || facts.inkAtRight;
         StripReading next = read(clean, facts);
         if (!next.accepted())
             continue;
@@ -210,10 +212,15 @@ void CaptionOcr::ReadAppointmentCaption(platform::WindowId window, OcrFindings f
         appointmentSighting_ = {};
         return;
     }
-    const Image strip = CopyRect(*capture, kAppointmentAreaLeft, kAppointmentAreaTop,
-                                 kAppointmentAreaWidth, kAppointmentAreaHeight);
     floater_.processMessages();
-    last_ = Host().ReadCapture(strip, StripKind::Appointment, false, kAppointment, today_());
+    auto read = [&](int margin) {
+        const Image area = CopyRect(*capture, kAppointmentAreaLeft - margin, kAppointmentAreaTop,
+                                    kAppointmentAreaWidth + 2 * margin, kAppointmentAreaHeight);
+        last_ = Host().ReadCapture(area, StripKind::Appointment, false, kAppointment, today_());
+    };
+    read(0);
+    if (!last_.accepted() && (last_.inkAtLeft || last_.inkAtRight))
+        read(kAppointmentWideMargin);
     if (!offer(window, appointmentSighting_, findings))
         appointmentSighting_ = {};
 }

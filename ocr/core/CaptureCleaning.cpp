@@ -66,7 +66,10 @@ std::optional<StripArea> HyphenArea(StripKind kind, int width)
 {
     switch (kind) {
     case StripKind::CaptionBar: return StripArea{width - 58, 12, width - 52, 16};
-    case StripKind::Appointment: return StripArea{56, 5, 60, 8};
+    case StripKind::Appointment: {
+        const int margin = std::max(0, (width - kAppointmentAreaWidth) / 2);
+        return StripArea{56 + margin, 5, 60 + margin, 8};
+    }
     case StripKind::Plain: break;
     }
     return std::nullopt;
@@ -124,7 +127,8 @@ CleaningFacts whitenSeparators(Image& clean, StripKind kind)
 {
     const int w = clean.width(), h = clean.height();
     CleaningFacts facts;
-    facts.inkAtLeft = inkIn(clean, 0, 0, kLeftEdgeColumns, h) > 0;
+    facts.inkAtLeft = inkIn(clean, 0, 0, kEdgeColumns, h) > 0;
+    facts.inkAtRight = inkIn(clean, w - kEdgeColumns, 0, w, h) > 0;
     if (kind == StripKind::CaptionBar) {
         // How far ink runs on into the band from the last kept column; a
         // smoothing fringe of a column or two is no loss.

@@ -25,6 +25,9 @@ enum class StripKind {
 // Where the appointment reader takes its area, in window coordinates.
 inline constexpr int kAppointmentAreaLeft = 37, kAppointmentAreaTop = 22;
 inline constexpr int kAppointmentAreaWidth = 89, kAppointmentAreaHeight = 12;
+// A wide font runs a number out of the area on both sides; such a read is
+// tried once more on an area this many columns wider on each side.
+inline constexpr int kAppointmentWideMargin = 8;
 // What a cleaning saw besides the clean picture.
 struct CleaningFacts {
     // The hyphen's area held ink before it was painted white (always true
@@ -34,18 +37,22 @@ struct CleaningFacts {
     // A glyph ran on into the caption bar's painted-out right edge, so its
     // last columns are lost and it may read as another digit.
     bool cutAtRight = false;
-    // Ink in the first columns: the line may begin left of the strip (a glyph
-    // cut at the edge, or the gap after it, lies there).
+    // Ink in the first or the last columns (before any painting out): the
+    // line may begin left of the strip or end right of it (a glyph cut at
+    // the edge, or the gap beside it, lies there).
     bool inkAtLeft = false;
+    bool inkAtRight = false;
 };
-inline constexpr int kLeftEdgeColumns = 4;
+inline constexpr int kEdgeColumns = 4;
 // A caption strip's last columns are painted white; a glyph running this
 // many columns into them has lost too much to be read.
 inline constexpr int kRightBand = 6;
 inline constexpr int kMaxCutColumns = 3;
 
 // Where a strip of this kind has its number's hyphen (painted white by the
-// cleanings): columns [left, right), rows [top, bottom). None for a plain strip.
+// cleanings): columns [left, right), rows [top, bottom). None for a plain
+// strip. An appointment area wider than the usual one is wider by the same
+// margin on both sides.
 struct StripArea {
     int left, top, right, bottom;
 };

@@ -37,7 +37,8 @@ struct StripReading {
     int margin = 0;     // the smallest per-glyph margin, in output neurons
     double ink = 0.0;   // share of ink pixels in the strip
     int glyphs = 0;     // glyphs that are not noise
-    bool inkAtLeft = false; // a threshold cleaning left ink in the first columns
+    // A threshold cleaning left ink in the first or the last columns.
+    bool inkAtLeft = false, inkAtRight = false;
     bool accepted() const { return verdict == StripVerdict::Accepted; }
 };
 

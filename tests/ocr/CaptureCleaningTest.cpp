@@ -340,17 +340,17 @@ TEST(CaptureCleaning, TellsWhetherTextRunsPastTheStripsEdges)
     struct Case {
         const char* name;
         int left, right;
-        bool inkAtLeft, cutAtRight;
+        bool inkAtLeft, inkAtRight, cutAtRight;
     };
     const Case cases[] = {
-        {"well inside", 20, 140, false, false},
-        {"from the first column", 0, 30, true, false},
-        {"from the fourth column", 3, 30, true, false},
-        {"from the fifth column", 4, 30, false, false},
-        {"a fringe into the band", 130, 146, false, false},
-        {"three columns into the band", 130, 147, false, true},
-        {"through the band", 130, 150, false, true},
-        {"only inside the band", 146, 150, false, false},
+        {"well inside", 20, 140, false, false, false},
+        {"from the first column", 0, 30, true, false, false},
+        {"from the fourth column", 3, 30, true, false, false},
+        {"from the fifth column", 4, 30, false, false, false},
+        {"a fringe into the band", 130, 146, false, false, false},
+        {"into the last four columns", 130, 147, false, true, true},
+        {"through the band", 130, 150, false, true, true},
+        {"only inside the band", 146, 150, false, true, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -361,6 +361,7 @@ TEST(CaptureCleaning, TellsWhetherTextRunsPastTheStripsEdges)
         ocr::ThresholdClean(strip, ocr::StripKind::CaptionBar, 0, &threshold);
         for (const auto& facts : {exact, threshold}) {
             EXPECT_EQ(facts.inkAtLeft, c.inkAtLeft);
+            EXPECT_EQ(facts.inkAtRight, c.inkAtRight);
             EXPECT_EQ(facts.cutAtRight, c.cutAtRight);
         }
     }

@@ -192,21 +192,24 @@ public:
     void processMessages() override {}
 };
 
-// Two passes of the floater's caption reader over a window showing the bar;
-// the number it follows, if any.
-std::optional<std::string> followedNumber(const ocr::Image& bar, bool clearType,
+enum class Reader { CaptionBar, Appointment };
+
+// Two passes of the floater's reader over a window showing picture; the
+// number it follows, if any.
+std::optional<std::string> followedNumber(const ocr::Image& picture, Reader kind, bool clearType,
                                           ocr::StripReading& last)
 {
     platform::MemoryDesktop desktop;
-    const auto w = desktop.add(0, "MIAQ7CAPTIONBAR", "");
-    desktop.window(w).rect = {100, 200, 100 + bar.width(), 200 + bar.height()};
+    const auto w = kind == Reader::CaptionBar ? desktop.add(0, "MIAQ7CAPTIONBAR", "")
+                                              : desktop.add(0, "AfxWnd100", "Appointment");
+    desktop.window(w).rect = {100, 200, 100 + picture.width(), 200 + picture.height()};
     platform::Capture capture;
-    capture.width = bar.width();
-    capture.height = bar.height();
-    capture.stride = bar.width() * 3;
-    for (int y = 0; y < bar.height(); ++y)
-        for (int x = 0; x < bar.width(); ++x) {
-            const ocr::Rgb p = bar.pixel(x, y);
+    capture.width = picture.width();
+    capture.height = picture.height();
+    capture.stride = picture.width() * 3;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x) {
+            const ocr::Rgb p = picture.pixel(x, y);
             for (int channel : {ocr::blueOf(p), ocr::greenOf(p), ocr::redOf(p)})
                 capture.bgr.push_back(static_cast<std::uint8_t>(channel));
         }
@@ -216,8 +219,12 @@ std::optional<std::string> followedNumber(const ocr::Image& bar, bool clearType,
                            [] { return kToday; });
     std::vector<std::string> candidates;
     bool found = false, smoothing = false;
-    for (int pass = 0; pass < 2; ++pass)
-        reader.ReadCaptionBar(w, {candidates, found, smoothing});
+    for (int pass = 0; pass < 2; ++pass) {
+        if (kind == Reader::CaptionBar)
+            reader.ReadCaptionBar(w, {candidates, found, smoothing});
+        else
+            reader.ReadAppointmentCaption(w, {candidates, found, smoothing});
+    }
     last = reader.LastReading();
     if (candidates.empty())
         return std::nullopt;
@@ -238,7 +245,7 @@ TEST_F(ScreenStrips, AWideFontsFirstDigitsLeftOfTheStripAreReadOnAWiderStrip)
         // gives no number.
         ASSERT_FALSE(readBar(renderer, c).accepted());
         ocr::StripReading last;
-        EXPECT_EQ(followedNumber(bar, ocr::IsSubPixel(c.raster), last), std::string(c.shown))
+        EXPECT_EQ(followedNumber(bar, Reader::CaptionBar, ocr::IsSubPixel(c.raster), last), std::string(c.shown))
             << ocr::VerdictText(last.verdict) << " " << last.text;
     }
 }
@@ -253,7 +260,7 @@ TEST_F(ScreenStrips, ANumberWithoutCheckDigitIsNotReadFromACutGlyph)
         SCOPED_TRACE(phase);
         const Drawn c{"19650317-A168", Raster::Mono, Theme::FlatBlue, &kDejaVu, 21, phase};
         ocr::StripReading last;
-        const auto followed = followedNumber(drawBar(renderer, c), false, last);
+        const auto followed = followedNumber(drawBar(renderer, c), Reader::CaptionBar, false, last);
         EXPECT_FALSE(followed.has_value()) << followed.value_or("");
     }
 }
@@ -265,12 +272,18 @@ namespace {
 
 constexpr int kViewWidth = 160, kViewHeight = 50;
 
+ocr::Image drawAppointment(ocr::FreeTypeCaption& renderer, const Drawn& d)
+{
+    ocr::Image window;
+    EXPECT_TRUE(renderer.RenderAppointment(d.shown, styleOf(d), kViewWidth, kViewHeight, window));
+    return window;
+}
+
 // The appointment reader's area of a window drawn as another program draws
 // the view, read as the floater reads it.
 ocr::StripReading readAppointment(ocr::FreeTypeCaption& renderer, const Drawn& d)
 {
-    ocr::Image window;
-    EXPECT_TRUE(renderer.RenderAppointment(d.shown, styleOf(d), kViewWidth, kViewHeight, window));
+    const ocr::Image window = drawAppointment(renderer, d);
     const ocr::Image area = cut(window, ocr::kAppointmentAreaLeft, ocr::kAppointmentAreaTop,
                                 ocr::kAppointmentAreaWidth, ocr::kAppointmentAreaHeight);
     static ocr::TFrmOCR host;
@@ -359,6 +372,31 @@ TEST_F(AppointmentStrips, TextsThatAreNoNumberAreRefused)
         const auto reading = readAppointment(renderer, c);
         EXPECT_NE(reading.verdict, ocr::StripVerdict::Accepted) << reading.text;
         EXPECT_TRUE(reading.number.empty()) << reading.number;
+        // Nor when the floater reads a wider area for text at the edges.
+        ocr::StripReading last;
+        const auto followed =
+            followedNumber(drawAppointment(renderer, c), Reader::Appointment, false, last);
+        EXPECT_FALSE(followed.has_value()) << *followed;
+    }
+}
+
+TEST_F(AppointmentStrips, AWideFontsNumberRunningOutOfTheAreaIsReadOnAWiderArea)
+{
+    // DejaVu Sans at 12 pixels draws the number wider than the area: its
+    // first and last digits are cut at the area's edges.
+    const Drawn cases[] = {
+        {"19320712-9077", Raster::Mono, Theme::ClassicWindow, &kDejaVu, 12, 1},
+        {"19930206-7260", Raster::Grey, Theme::DarkWindow, &kDejaVu, 12, 9},
+        {"19790163-0132", Raster::LcdRgb, Theme::WhiteWindow, &kDejaVu, 12, 23},
+        {"20050830-4482", Raster::GreyLinear, Theme::LightWindow, &kDejaVu, 12, 45},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(describe(c));
+        ASSERT_FALSE(readAppointment(renderer, c).accepted());
+        ocr::StripReading last;
+        EXPECT_EQ(followedNumber(drawAppointment(renderer, c), Reader::Appointment, false, last),
+                  std::string(c.shown))
+            << ocr::VerdictText(last.verdict) << " " << last.text;
     }
 }
 

@@ -60,13 +60,18 @@ const QRect kAppointmentWideArea =
 // Tesseract gets the appointment area three times larger: at 8 pixels of
 // digit height it reads almost nothing.
 constexpr int kTesseractScale = 3;
+// How far numbers are moved from their usual place, as a font with other
+// digit widths or another layout moves them; each style draws one number
+// per --per-style at each in turn.
+constexpr int kMoves[] = {-12, -8, -5, -3, 3, 5};
 
 struct Strip {
     std::string truth; // YYYYMMDD-NNNN; empty for a strip without a number
     std::string shown; // what the bar shows
     std::string kind;  // for negatives
     bool fits = true;  // its ink lies inside the wide offset-0 strip and left of its
-                       // right band (but a fringe)
+                       // right band (but a fringe), moved with the number
+    int moved = 0;     // columns right of the usual place (left when negative)
     ocr::CaptionStyle style;
     ocr::Image bar;
 };
@@ -267,15 +272,25 @@ void report(const char* what, const Run& run, bool (*heldOut)(const ocr::FontFil
     const auto& strips = run.strips;
     const auto& outcomes = run.outcomes;
     const std::size_t positives = run.positives;
-    std::map<std::string, Row> byRaster, bySize, byTheme, byFont, byPair, outside, total;
+    std::map<std::string, Row> byRaster, bySize, byTheme, byFont, byPair, byMove, outside, total;
     for (std::size_t i = 0; i < positives; ++i) {
         const Strip& s = strips[i];
         const Outcome& o = outcomes[i];
-        tally(total["all"], s, o);
+        const std::string move = s.moved ? "moved " + std::to_string(s.moved) + " px, " : "";
         if (!s.fits) {
-            tally(outside[s.style.font->name + " " + std::to_string(s.style.pixelSize) + " px"], s, o);
-            continue;
+            tally(outside[move + s.style.font->name + " " + std::to_string(s.style.pixelSize) + " px"],
+                  s, o);
+        } else if (s.moved) {
+            char key[16];
+            std::snprintf(key, sizeof key, "%+3d px", s.moved);
+            tally(byMove[key], s, o);
+            tally(total["moved, inside the strip"], s, o);
         }
+        if (s.moved)
+            continue;
+        tally(total["all"], s, o);
+        if (!s.fits)
+            continue;
         tally(total["number inside the strip"], s, o);
         tally(byRaster[ocr::RasterName(s.style.raster)], s, o);
         tally(bySize[std::to_string(s.style.pixelSize) + " px"], s, o);
@@ -289,12 +304,14 @@ void report(const char* what, const Run& run, bool (*heldOut)(const ocr::FontFil
                 strips.size() - positives);
     std::printf("today = exact-colour cleaning + plain rules; guarded = the floater's read now;"
                 " tess = Tesseract --psm 7 (its text compared as shown, with the hyphen)\n");
-    std::printf("Tables by renderer, size, theme, font: strips whose number lies inside the strip.\n");
+    std::printf("Tables by renderer, size, theme, font: strips whose number lies inside the strip"
+                " in its usual place; moved numbers apart.\n");
     printTable("renderer", byRaster, withTesseract);
     printTable("size", bySize, withTesseract);
     printTable("theme", byTheme, withTesseract);
     printTable("font", byFont, withTesseract);
     printTable("font and size", byPair, withTesseract);
+    printTable("number moved", byMove, withTesseract);
     printTable("number partly outside", outside, withTesseract);
     printTable("total", total, withTesseract);
     std::vector<int> rightMargins;
@@ -314,10 +331,11 @@ void report(const char* what, const Run& run, bool (*heldOut)(const ocr::FontFil
         std::printf("  %-40s %d\n", reason.c_str(), count);
     for (std::size_t i = 0; listRefused && i < positives; ++i)
         if (!outcomes[i].ours && strips[i].fits)
-            std::printf("REFUSED: %s (%s, %d px, %s, %s, phase %d): %s\n", strips[i].shown.c_str(),
-                        ocr::RasterName(strips[i].style.raster), strips[i].style.pixelSize,
-                        ocr::ThemeName(strips[i].style.theme), strips[i].style.font->name.c_str(),
-                        strips[i].style.phase64, outcomes[i].refusal.c_str());
+            std::printf("REFUSED: %s (%s, %d px, %s, %s, phase %d, moved %d px): %s\n",
+                        strips[i].shown.c_str(), ocr::RasterName(strips[i].style.raster),
+                        strips[i].style.pixelSize, ocr::ThemeName(strips[i].style.theme),
+                        strips[i].style.font->name.c_str(), strips[i].style.phase64,
+                        strips[i].moved, outcomes[i].refusal.c_str());
     for (std::size_t i = 0; i < strips.size(); ++i)
         if (outcomes[i].ours && *outcomes[i].ours != strips[i].truth)
             std::printf("WRONG ACCEPT: shown \"%s\" read %s (%s, %d px, %s, %s, phase %d, margin %d)\n",
@@ -358,9 +376,21 @@ void report(const char* what, const Run& run, bool (*heldOut)(const ocr::FontFil
 // window theme, then the negatives, each drawn with an odd phase.
 std::vector<Strip> appointmentStrips(ocr::FreeTypeCaption& renderer,
                                      const std::vector<ocr::FontFile>& fonts, std::mt19937& rng,
-                                     int perStyle, int negatives, std::size_t& positives)
+                                     unsigned movedSeed, int perStyle, int negatives,
+                                     std::size_t& positives)
 {
     auto phase = [&] { return 2 * std::uniform_int_distribution<int>(0, 31)(rng) + 1; };
+    // A style's number, moved by some columns; false when it cannot be drawn.
+    auto draw = [&](Strip& s, int moved) {
+        s.style.shiftX = moved;
+        s.moved = moved;
+        ocr::Image empty;
+        if (!renderer.RenderAppointment(s.shown, s.style, kViewWidth, kViewHeight, s.bar) ||
+            !renderer.RenderAppointment("", s.style, kViewWidth, kViewHeight, empty))
+            return false;
+        s.fits = inkInside(s.bar, empty, kAppointmentWideArea.translated(moved, 0));
+        return true;
+    };
     std::vector<Strip> strips;
     for (const auto& font : fonts)
         for (int size : ocr::AppointmentSizes(font))
@@ -370,14 +400,24 @@ std::vector<Strip> appointmentStrips(ocr::FreeTypeCaption& renderer,
                         Strip s;
                         s.truth = s.shown = ocrbench::RandomPersonalNumber(rng);
                         s.style = styleOf(font, size, raster, theme, phase());
-                        ocr::Image empty;
-                        if (!renderer.RenderAppointment(s.shown, s.style, kViewWidth,
-                                                        kViewHeight, s.bar) ||
-                            !renderer.RenderAppointment("", s.style, kViewWidth, kViewHeight,
-                                                        empty))
-                            continue;
-                        s.fits = inkInside(s.bar, empty, kAppointmentWideArea);
-                        strips.push_back(std::move(s));
+                        if (draw(s, 0))
+                            strips.push_back(std::move(s));
+                    }
+    // Their own sequence, so that the areas above and the negatives stay those
+    // of the seed.
+    std::mt19937 movedRng(movedSeed);
+    int nextMove = 0;
+    for (const auto& font : fonts)
+        for (int size : ocr::AppointmentSizes(font))
+            for (auto raster : ocr::kAllRasters)
+                for (auto theme : ocr::kAppointmentThemes)
+                    for (int k = 0; k < perStyle; ++k) {
+                        Strip s;
+                        s.truth = s.shown = ocrbench::RandomPersonalNumber(movedRng);
+                        s.style = styleOf(font, size, raster, theme,
+                                          2 * std::uniform_int_distribution<int>(0, 31)(movedRng) + 1);
+                        if (draw(s, kMoves[nextMove++ % std::size(kMoves)]))
+                            strips.push_back(std::move(s));
                     }
     positives = strips.size();
     for (int i = 0; i < negatives; ++i) {
@@ -481,6 +521,25 @@ void captions(ocr::FreeTypeCaption& renderer, unsigned seed, int perStyle, int n
     // Training draws even phases only.
     auto phase = [&] { return 2 * std::uniform_int_distribution<int>(0, 31)(rng) + 1; };
 
+    // A style's number, moved by some columns; false when it cannot be drawn.
+    auto draw = [&](Strip& s, int moved) {
+        s.style.shiftX = moved;
+        s.moved = moved;
+        if (!renderer.Render(s.shown, s.style, kBarWidth, height, s.bar))
+            return false;
+        // Wide fonts push the first digit out of even the wide strip, or the
+        // last one deep into the strip's painted-out right edge; a smoothing
+        // fringe of a column or two is no loss. A moved number is read on
+        // strips moved as far.
+        ocr::Image empty;
+        renderer.Render("", s.style, kBarWidth, height, empty);
+        const int cutFrom = kBarWidth - 4 - ocr::kRightBand + ocr::kMaxCutColumns + moved;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < kBarWidth; ++x)
+                if (x < kWideLeft - 2 + moved || x >= cutFrom)
+                    s.fits = s.fits && s.bar.pixel(x, y) == empty.pixel(x, y);
+        return true;
+    };
     std::vector<Strip> strips;
     for (const auto& font : fonts)
         for (int size = 17; size <= 21; ++size)
@@ -490,20 +549,23 @@ void captions(ocr::FreeTypeCaption& renderer, unsigned seed, int perStyle, int n
                         Strip s;
                         s.truth = s.shown = ocrbench::RandomPersonalNumber(rng);
                         s.style = styleOf(font, size, raster, theme, phase());
-                        if (!renderer.Render(s.shown, s.style, kBarWidth, height, s.bar))
-                            continue;
-                        // Wide fonts push the first digit out of even the wide
-                        // strip, or the last one deep into the strip's
-                        // painted-out right edge; a smoothing fringe of a
-                        // column or two is no loss.
-                        ocr::Image empty;
-                        renderer.Render("", s.style, kBarWidth, height, empty);
-                        const int cutFrom = kBarWidth - 4 - ocr::kRightBand + ocr::kMaxCutColumns;
-                        for (int y = 0; y < height; ++y)
-                            for (int x = 0; x < kBarWidth; ++x)
-                                if (x < kWideLeft - 2 || x >= cutFrom)
-                                    s.fits = s.fits && s.bar.pixel(x, y) == empty.pixel(x, y);
-                        strips.push_back(std::move(s));
+                        if (draw(s, 0))
+                            strips.push_back(std::move(s));
+                    }
+    // Their own sequence, so that the strips above stay those of the seed.
+    std::mt19937 movedRng(seed + 2);
+    int nextMove = 0;
+    for (const auto& font : fonts)
+        for (int size = 17; size <= 21; ++size)
+            for (auto raster : rasters)
+                for (auto theme : themes)
+                    for (int k = 0; k < perStyle; ++k) {
+                        Strip s;
+                        s.truth = s.shown = ocrbench::RandomPersonalNumber(movedRng);
+                        s.style = styleOf(font, size, raster, theme,
+                                          2 * std::uniform_int_distribution<int>(0, 31)(movedRng) + 1);
+                        if (draw(s, kMoves[nextMove++ % std::size(kMoves)]))
+                            strips.push_back(std::move(s));
                     }
     const std::size_t positives = strips.size();
 
@@ -641,7 +703,8 @@ int main(int argc, char** argv)
         // Its own sequence, so that the caption strips stay those of the seed.
         std::mt19937 rng(seed + 1);
         std::size_t positives = 0;
-        auto strips = appointmentStrips(renderer, fonts, rng, perStyle, negatives, positives);
+        auto strips =
+            appointmentStrips(renderer, fonts, rng, seed + 3, perStyle, negatives, positives);
         const Run run = readAppointments(std::move(strips), positives, today, withTesseract);
         std::printf("Appointment view, seed %u\n", seed);
         report("appointment areas", run, ocr::HeldOutFromAppointmentTraining, withTesseract,

@@ -5,6 +5,8 @@
 #include "StoredNetworks.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
 
 namespace ocr {
 
@@ -17,6 +19,15 @@ bool CheckDigitGuards(const std::string& text)
 {
     return text.size() == toolkit::kRecognisedNumberLength && text[8] != 'A' &&
            !toolkit::IsSpecialQ7Number(text);
+}
+
+// How far to move a strip so that its number's hyphen lies in its usual place.
+int HyphenShift(const Image& strip, StripKind kind)
+{
+    const auto offset = HyphenOffset(strip, kind);
+    if (!offset || std::abs(*offset) <= kHyphenPlay || std::abs(*offset) > kMaxHyphenOffset)
+        return 0;
+    return static_cast<int>(std::lround(*offset));
 }
 
 } // namespace
@@ -59,11 +70,25 @@ StripReading TFrmOCR::ReadCapture(const Image& strip, StripKind kind, bool clear
     const auto hyphen = HyphenArea(kind, strip.width());
     // Loaded once for all cleanings: reading a strip leaves the network as it was.
     LoadDCRFile(n);
+    // A hyphen off its place leaves a remnant beside the painted area that
+    // joins a digit or reads as a glyph of its own (a 4 read as an "A", a
+    // 1 before the serial with its last digit lost); the check digit does
+    // not cover the one and misses a tenth of the other. A number is read
+    // only where the hyphen is found in place, looked for once it is read.
+    std::optional<bool> hyphenInPlace;
+    auto inPlace = [&] {
+        if (!hyphenInPlace) {
+            const auto offset = HyphenOffset(strip, kind);
+            hyphenInPlace = offset && std::abs(*offset) <= kHyphenPlay;
+        }
+        return *hyphenInPlace;
+    };
     auto read = [&](const Image& clean, const CleaningFacts& facts) {
         StripReading reading = ReadNumber(clean, today);
         if (!reading.accepted())
             return reading;
-        if (!facts.separator || (hyphen && !GlyphsAroundHyphen(DCR, hyphen->left, hyphen->right)))
+        if (!facts.separator ||
+            (hyphen && (!GlyphsAroundHyphen(DCR, hyphen->left, hyphen->right) || !inPlace())))
             reading.verdict = StripVerdict::NoHyphen;
         else if (facts.cutAtRight && !CheckDigitGuards(reading.text))
             reading.verdict = StripVerdict::GlyphCut;
@@ -181,24 +206,33 @@ void CaptionOcr::ReadCaptionBar(platform::WindowId window, OcrFindings findings)
         if (!rect)
             break;
         // The strip ends b + 4 pixels left of the window's right edge. The
-        // floater keeps out of the wide strip too: it shows personal numbers.
+        // floater keeps out of the wide strip, moved as far left as it may be,
+        // too: it shows personal numbers.
         moveFloaterOutOf(
-            {rect->right - b - 4 - kCaptionWideStripWidth, rect->top, rect->right, rect->bottom});
+            {rect->right - b - 4 - kCaptionWideStripWidth - kMaxHyphenOffset, rect->top, rect->right,
+             rect->bottom});
         const auto capture = desktop_.captureWindow(window);
         if (!capture)
             break;
         findings.fontsmoothingon = clearTypeMode_ && clearTypeMode_();
         floater_.processMessages();
-        auto read = [&](int width) {
-            const Image strip =
-                CopyRect(*capture, rect->width() - b - 4 - width, 0, width, rect->height());
-            last_ = Host().ReadCapture(strip, StripKind::CaptionBar, findings.fontsmoothingon,
-                                       findings.fontsmoothingon ? kCaptionClearType : kCaption,
-                                       today_());
+        // shift moves the strip right (left when negative).
+        auto strip = [&](int width, int shift) {
+            return CopyRect(*capture, rect->width() - b - 4 - width + shift, 0, width,
+                            rect->height());
         };
-        read(kCaptionStripWidth);
-        if (!last_.accepted() && last_.inkAtLeft)
-            read(kCaptionWideStripWidth);
+        auto read = [&](int shift) {
+            const int widths[] = {kCaptionStripWidth, kCaptionWideStripWidth};
+            for (int width : widths) {
+                last_ = Host().ReadCapture(strip(width, shift), StripKind::CaptionBar,
+                                           findings.fontsmoothingon,
+                                           findings.fontsmoothingon ? kCaptionClearType : kCaption,
+                                           today_());
+                if (last_.accepted() || !last_.inkAtLeft)
+                    break;
+            }
+        };
+        read(HyphenShift(strip(kCaptionWideStripWidth, 0), StripKind::CaptionBar));
         if (offer(window, captionSighting_, findings))
             return;
     }
@@ -213,14 +247,20 @@ void CaptionOcr::ReadAppointmentCaption(platform::WindowId window, OcrFindings f
         return;
     }
     floater_.processMessages();
-    auto read = [&](int margin) {
-        const Image area = CopyRect(*capture, kAppointmentAreaLeft - margin, kAppointmentAreaTop,
-                                    kAppointmentAreaWidth + 2 * margin, kAppointmentAreaHeight);
-        last_ = Host().ReadCapture(area, StripKind::Appointment, false, kAppointment, today_());
+    // shift moves the area right (left when negative).
+    auto area = [&](int margin, int shift) {
+        return CopyRect(*capture, kAppointmentAreaLeft - margin + shift, kAppointmentAreaTop,
+                        kAppointmentAreaWidth + 2 * margin, kAppointmentAreaHeight);
     };
-    read(0);
-    if (!last_.accepted() && (last_.inkAtLeft || last_.inkAtRight))
-        read(kAppointmentWideMargin);
+    auto read = [&](int shift) {
+        for (int margin : {0, kAppointmentWideMargin}) {
+            last_ = Host().ReadCapture(area(margin, shift), StripKind::Appointment, false,
+                                       kAppointment, today_());
+            if (last_.accepted() || !(last_.inkAtLeft || last_.inkAtRight))
+                break;
+        }
+    };
+    read(HyphenShift(area(kAppointmentWideMargin, 0), StripKind::Appointment));
     if (!offer(window, appointmentSighting_, findings))
         appointmentSighting_ = {};
 }

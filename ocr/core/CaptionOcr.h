@@ -67,6 +67,12 @@ inline constexpr int kCaptionStripWidth = 150;
 // A wide font pushes a number's first digits out of the strip; such a read
 // is tried once more on a strip this much wider to the left.
 inline constexpr int kCaptionWideStripWidth = 190;
+// A hyphen this many columns or fewer from its usual place is in place: the
+// networks learnt a column's play either way besides the drawing's
+// sub-pixel start. One further off, up to the most, has its strip moved by
+// as much; further still it is another field.
+inline constexpr double kHyphenPlay = 1.5;
+inline constexpr int kMaxHyphenOffset = 16;
 
 // Copies a rectangle in window coordinates out of a capture; pixels outside
 // it are black, as a copy beyond a window's edge gives.

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdlib>
 #include <vector>
 
@@ -184,6 +185,54 @@ int otsu(const std::array<int, 256>& histogram)
     return threshold;
 }
 
+// An 8-connected group of ink pixels.
+struct Blob {
+    int left, right, top, bottom;
+    std::vector<std::pair<int, int>> members;
+    int width() const { return right - left + 1; }
+    int height() const { return bottom - top + 1; }
+    // Much wider than high: touching glyphs.
+    bool joined() const { return height() >= 6 && width() * 10 > height() * 11; }
+};
+
+std::vector<Blob> findBlobs(const Image& clean)
+{
+    const int w = clean.width(), h = clean.height();
+    std::vector<bool> seen(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
+    auto at = [w](int x, int y) { return static_cast<std::size_t>(y) * static_cast<std::size_t>(w) +
+                                         static_cast<std::size_t>(x); };
+    std::vector<Blob> blobs;
+    std::vector<std::pair<int, int>> stack;
+    for (int sy = 0; sy < h; ++sy)
+        for (int sx = 0; sx < w; ++sx) {
+            if (clean.pixel(sx, sy) != kBlack || seen[at(sx, sy)])
+                continue;
+            Blob blob{sx, sx, sy, sy, {}};
+            stack.assign(1, {sx, sy});
+            seen[at(sx, sy)] = true;
+            while (!stack.empty()) {
+                const auto [x, y] = stack.back();
+                stack.pop_back();
+                blob.members.push_back({x, y});
+                blob.left = std::min(blob.left, x);
+                blob.right = std::max(blob.right, x);
+                blob.top = std::min(blob.top, y);
+                blob.bottom = std::max(blob.bottom, y);
+                for (int dy = -1; dy <= 1; ++dy)
+                    for (int dx = -1; dx <= 1; ++dx) {
+                        const int nx = x + dx, ny = y + dy;
+                        if (clean.contains(nx, ny) && clean.pixel(nx, ny) == kBlack &&
+                            !seen[at(nx, ny)]) {
+                            seen[at(nx, ny)] = true;
+                            stack.push_back({nx, ny});
+                        }
+                    }
+            }
+            blobs.push_back(std::move(blob));
+        }
+    return blobs;
+}
+
 // Smoothing and hinting can make neighbouring digits touch. A blob much
 // wider than high holds more than one glyph: cut it at its weakest column
 // near where its first glyph ends, and again until every blob has a glyph's
@@ -191,48 +240,8 @@ int otsu(const std::array<int, 256>& histogram)
 // tell where that is; without three of them, the middle half is searched.
 void splitJoinedGlyphs(Image& clean)
 {
-    const int w = clean.width(), h = clean.height();
-    std::vector<bool> seen(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
-    auto at = [w](int x, int y) { return static_cast<std::size_t>(y) * static_cast<std::size_t>(w) +
-                                         static_cast<std::size_t>(x); };
-    struct Blob {
-        int left, right, top, bottom;
-        std::vector<std::pair<int, int>> members;
-        int width() const { return right - left + 1; }
-        int height() const { return bottom - top + 1; }
-        bool joined() const { return height() >= 6 && width() * 10 > height() * 11; }
-    };
     for (int round = 0; round < 12; ++round) {
-        std::fill(seen.begin(), seen.end(), false);
-        std::vector<Blob> blobs;
-        std::vector<std::pair<int, int>> stack;
-        for (int sy = 0; sy < h; ++sy)
-            for (int sx = 0; sx < w; ++sx) {
-                if (clean.pixel(sx, sy) != kBlack || seen[at(sx, sy)])
-                    continue;
-                Blob blob{sx, sx, sy, sy, {}};
-                stack.assign(1, {sx, sy});
-                seen[at(sx, sy)] = true;
-                while (!stack.empty()) {
-                    const auto [x, y] = stack.back();
-                    stack.pop_back();
-                    blob.members.push_back({x, y});
-                    blob.left = std::min(blob.left, x);
-                    blob.right = std::max(blob.right, x);
-                    blob.top = std::min(blob.top, y);
-                    blob.bottom = std::max(blob.bottom, y);
-                    for (int dy = -1; dy <= 1; ++dy)
-                        for (int dx = -1; dx <= 1; ++dx) {
-                            const int nx = x + dx, ny = y + dy;
-                            if (clean.contains(nx, ny) && clean.pixel(nx, ny) == kBlack &&
-                                !seen[at(nx, ny)]) {
-                                seen[at(nx, ny)] = true;
-                                stack.push_back({nx, ny});
-                            }
-                        }
-                }
-                blobs.push_back(std::move(blob));
-            }
+        const std::vector<Blob> blobs = findBlobs(clean);
         std::vector<int> widths;
         for (const Blob& b : blobs)
             if (b.height() >= 6 && !b.joined())
@@ -274,18 +283,8 @@ void splitJoinedGlyphs(Image& clean)
     }
 }
 
-} // namespace
-
-Image CleanStrip(const Image& strip, StripKind kind, bool clearType, CleaningFacts* facts)
-{
-    Image clean = Mask(clearType ? PrepareClearType(strip) : strip);
-    const CleaningFacts found = whitenSeparators(clean, kind);
-    if (facts)
-        *facts = found;
-    return clean;
-}
-
-Image ThresholdClean(const Image& strip, StripKind kind, int level, CleaningFacts* facts)
+// The threshold cleaning's ink at a level, before anything is painted out.
+Image thresholdInk(const Image& strip, StripKind kind, int level)
 {
     const int w = strip.width(), h = strip.height();
     Image clean(w, h, kWhite);
@@ -334,11 +333,102 @@ Image ThresholdClean(const Image& strip, StripKind kind, int level, CleaningFact
             if (difference[static_cast<std::size_t>(y) * static_cast<std::size_t>(w) +
                            static_cast<std::size_t>(x)] > threshold)
                 clean.setPixel(x, y, kBlack);
+    return clean;
+}
+
+} // namespace
+
+Image CleanStrip(const Image& strip, StripKind kind, bool clearType, CleaningFacts* facts)
+{
+    Image clean = Mask(clearType ? PrepareClearType(strip) : strip);
+    const CleaningFacts found = whitenSeparators(clean, kind);
+    if (facts)
+        *facts = found;
+    return clean;
+}
+
+Image ThresholdClean(const Image& strip, StripKind kind, int level, CleaningFacts* facts)
+{
+    Image clean = thresholdInk(strip, kind, level);
     const CleaningFacts found = whitenSeparators(clean, kind);
     if (facts)
         *facts = found;
     splitJoinedGlyphs(clean);
     return clean;
+}
+
+namespace {
+
+// The centre column (in pixel edges: columns l..r have theirs at (l + r + 1) / 2)
+// of the hyphen nearest usual in a cleaning: a run of columns whose only ink
+// is a thin stroke at the digits' mid-height, with digits on both sides. By
+// columns, not by blobs: smoothing or hinting can join the hyphen to the
+// digit beside it.
+std::optional<double> hyphenCentre(const Image& clean, double usual)
+{
+    const std::vector<Blob> blobs = findBlobs(clean);
+    int tallest = 0;
+    for (const Blob& b : blobs)
+        tallest = std::max(tallest, b.height());
+    // The digits' band: the middle top and bottom of the tall blobs (smoothing
+    // may join all the digits into one).
+    std::vector<int> tops, bottoms;
+    for (const Blob& b : blobs)
+        if (b.height() * 10 >= tallest * 7) {
+            tops.push_back(b.top);
+            bottoms.push_back(b.bottom);
+        }
+    if (tops.empty())
+        return std::nullopt;
+    auto median = [](std::vector<int>& v) {
+        const auto middle = v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2);
+        std::nth_element(v.begin(), middle, v.end());
+        return *middle;
+    };
+    const int top = median(tops), digitHeight = median(bottoms) - top + 1;
+    const double zoneTop = top + 0.25 * digitHeight, zoneBottom = top + 0.8 * digitHeight;
+    const int thickest = std::max(2, digitHeight / 6), shortest = std::max(2, digitHeight / 4);
+    enum Column { Blank, Bar, Other };
+    std::vector<Column> columns(static_cast<std::size_t>(clean.width()), Blank);
+    for (int x = 0; x < clean.width(); ++x) {
+        int first = -1, last = -1;
+        for (int y = 0; y < clean.height(); ++y)
+            if (clean.pixel(x, y) == kBlack) {
+                first = first < 0 ? y : first;
+                last = y;
+            }
+        if (first >= 0)
+            columns[static_cast<std::size_t>(x)] =
+                first >= zoneTop && last <= zoneBottom && last - first + 1 <= thickest ? Bar : Other;
+    }
+    const auto begin = columns.begin(), end = columns.end();
+    std::optional<double> found;
+    for (auto run = std::find(begin, end, Bar); run != end; run = std::find(run, end, Bar)) {
+        const auto after = std::find_if(run, end, [](Column c) { return c != Bar; });
+        const auto length = after - run;
+        const bool digitsAround = std::find(begin, run, Other) != run && std::find(after, end, Other) != end;
+        const double centre = static_cast<double>((run - begin) + (after - begin)) / 2.0;
+        if (length >= shortest && length <= digitHeight && digitsAround &&
+            (!found || std::abs(centre - usual) < std::abs(*found - usual)))
+            found = centre;
+        run = after;
+    }
+    return found;
+}
+
+} // namespace
+
+std::optional<double> HyphenOffset(const Image& strip, StripKind kind)
+{
+    const auto area = HyphenArea(kind, strip.width());
+    if (!area)
+        return std::nullopt;
+    const double usual = (area->left + area->right) / 2.0;
+    // Otsu's threshold can join the hyphen to a digit; the higher levels part them.
+    for (int level = 0; level < 3; ++level)
+        if (const auto centre = hyphenCentre(thresholdInk(strip, kind, level), usual))
+            return *centre - usual;
+    return std::nullopt;
 }
 
 } // namespace ocr

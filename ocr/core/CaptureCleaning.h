@@ -87,6 +87,14 @@ inline int ThresholdLevels(StripKind kind)
     return kind == StripKind::Appointment ? kAppointmentThresholdLevels : kThresholdLevels;
 }
 
+// How many columns right of its usual place (left when negative) a strip's
+// number has its hyphen's centre, in half columns: a font with other digit
+// widths, or a number laid out from another edge, moves it. The hyphen is
+// the run of columns nearest the usual place whose only ink is a thin
+// stroke at the digits' mid-height, with digits on both sides, on the
+// first threshold cleaning that has one; none without such a run.
+std::optional<double> HyphenOffset(const Image& strip, StripKind kind);
+
 // The whole cleaning of one capture: ClearType preparation when asked, the
 // mask, and the areas known to hold separators painted white.
 Image CleanStrip(const Image& strip, StripKind kind, bool clearType,

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <span>
 #include <string>
@@ -38,6 +39,7 @@ struct Drawn {
     const ocr::FontFile* font;
     int size;
     int phase64;
+    int moved = 0; // columns right of the usual place
 };
 
 ocr::CaptionStyle styleOf(const Drawn& d)
@@ -48,13 +50,14 @@ ocr::CaptionStyle styleOf(const Drawn& d)
     style.raster = d.raster;
     style.theme = d.theme;
     style.phase64 = d.phase64;
+    style.shiftX = d.moved;
     return style;
 }
 
 std::string describe(const Drawn& d)
 {
     return std::string(d.shown) + " " + ocr::RasterName(d.raster) + " " + ocr::ThemeName(d.theme) + " " +
-           d.font->name + " " + std::to_string(d.size);
+           d.font->name + " " + std::to_string(d.size) + " moved " + std::to_string(d.moved);
 }
 
 ocr::Image cut(const ocr::Image& from, int left, int top, int width, int height)
@@ -265,6 +268,79 @@ TEST_F(ScreenStrips, ANumberWithoutCheckDigitIsNotReadFromACutGlyph)
     }
 }
 
+
+TEST_F(ScreenStrips, TheHyphenIsFoundWhereverTheNumberIs)
+{
+    // Each drawing moved by some columns: the hyphen is found in place
+    // unmoved and as far off as the drawing moved (within a column: the
+    // sub-pixel start rounds either way). Smoothing joins the hyphen to the
+    // 4 beside it in the second, and the 4's slanted stroke lies nearer the
+    // usual place than the hyphen in the third when it is moved left.
+    const Drawn cases[] = {
+        {"19640823-4125", Raster::Grey, Theme::FlatBlue, &kLiberation, 19, 9},
+        {"20030179-4137", Raster::LcdRgbUnfiltered, Theme::LightGrey, &kLiberation, 19, 63},
+        {"20240910-4086", Raster::GreyLinear, Theme::Gradient, &kTahoma, 21, 1},
+        {"19270779-9157", Raster::GreyLinear, Theme::LightGrey, &kDejaVu, 20, 51},
+        {"19781106-4463", Raster::Mono, Theme::DarkGrey, &kNarrow, 17, 33},
+    };
+    for (const auto& c : cases) {
+        for (int moved : {0, -12, -5, 3, 5}) {
+            Drawn d = c;
+            d.moved = moved;
+            SCOPED_TRACE(describe(d));
+            const auto offset = ocr::HyphenOffset(
+                cut(drawBar(renderer, d), kBarWidth - 4 - ocr::kCaptionWideStripWidth, 0,
+                    ocr::kCaptionWideStripWidth, ocr::kCaptionBarHeight),
+                ocr::StripKind::CaptionBar);
+            ASSERT_TRUE(offset.has_value());
+            EXPECT_NEAR(*offset, moved, ocr::kHyphenPlay);
+        }
+    }
+}
+
+TEST_F(ScreenStrips, NoHyphenIsFoundNearItsPlaceInTextWithout)
+{
+    // Nothing the reader would move a strip to (a digit's bar far off may
+    // look like one).
+    const Drawn cases[] = {
+        {"19040815 1330", Raster::Mono, Theme::FlatBlue, &kLiberation, 19, 9},
+        {"198405747315", Raster::Grey, Theme::DarkGrey, &kTahoma, 19, 21},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(describe(c));
+        const auto offset = ocr::HyphenOffset(
+            cut(drawBar(renderer, c), kBarWidth - 4 - ocr::kCaptionWideStripWidth, 0,
+                ocr::kCaptionWideStripWidth, ocr::kCaptionBarHeight),
+            ocr::StripKind::CaptionBar);
+        EXPECT_TRUE(!offset || std::abs(*offset) > ocr::kMaxHyphenOffset) << *offset;
+    }
+}
+
+TEST_F(ScreenStrips, AMovedNumberIsReadWhereItsHyphenIs)
+{
+    // Read at the usual place, the first three once gave 20030179-A137 (a
+    // remnant of the hyphen joined to the 4), 20240910-A086, and
+    // 19270779-1915 (the remnant read as a 1, the last digit lost in the
+    // painted-out edge, and the check digit right by chance).
+    const Drawn cases[] = {
+        {"20030179-4137", Raster::LcdRgbUnfiltered, Theme::LightGrey, &kLiberation, 19, 63, 3},
+        {"20240910-4086", Raster::GreyLinear, Theme::LightGrey, &kTahoma, 21, 1, -5},
+        {"19270779-9157", Raster::GreyLinear, Theme::LightGrey, &kDejaVu, 20, 51, 5},
+        {"19650317-A168", Raster::Grey, Theme::FlatBlue, &kLiberation, 19, 9, -8},
+        {"19640823-4125", Raster::Mono, Theme::DarkGrey, &kNarrow, 18, 21, -12},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(describe(c));
+        const ocr::StripReading usual = readBar(renderer, c);
+        EXPECT_FALSE(usual.accepted()) << usual.number;
+        ocr::StripReading last;
+        EXPECT_EQ(followedNumber(drawBar(renderer, c), Reader::CaptionBar,
+                                 ocr::IsSubPixel(c.raster), last),
+                  std::string(c.shown))
+            << ocr::VerdictText(last.verdict) << " " << last.text;
+    }
+}
+
 } // namespace
 
 namespace {
@@ -393,6 +469,35 @@ TEST_F(AppointmentStrips, AWideFontsNumberRunningOutOfTheAreaIsReadOnAWiderArea)
     for (const auto& c : cases) {
         SCOPED_TRACE(describe(c));
         ASSERT_FALSE(readAppointment(renderer, c).accepted());
+        ocr::StripReading last;
+        EXPECT_EQ(followedNumber(drawAppointment(renderer, c), Reader::Appointment, false, last),
+                  std::string(c.shown))
+            << ocr::VerdictText(last.verdict) << " " << last.text;
+    }
+}
+
+
+TEST_F(AppointmentStrips, AMovedNumberIsReadWhereItsHyphenIs)
+{
+    // Otsu's threshold joins the first one's hyphen to the 5 before it.
+    const Drawn cases[] = {
+        {"20160715-0503", Raster::Grey, Theme::LightWindow, &kLiberation, 11, 55, -8},
+        {"19930206-7260", Raster::Mono, Theme::ClassicWindow, &kTahoma, 12, 1, -12},
+        {"19790163-0132", Raster::LcdBgr, Theme::WhiteWindow, &kDejaVu, 10, 23, 5},
+        {"19160626-3414", Raster::Mono, Theme::DarkWindow, &kLiberation, 10, 37, 3},
+        {"19781106-4463", Raster::Grey, Theme::LightWindow, &kMsSansSerif, 13, 3, -3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(describe(c));
+        const auto offset = ocr::HyphenOffset(
+            cut(drawAppointment(renderer, c), ocr::kAppointmentAreaLeft - ocr::kAppointmentWideMargin,
+                ocr::kAppointmentAreaTop, ocr::kAppointmentAreaWidth + 2 * ocr::kAppointmentWideMargin,
+                ocr::kAppointmentAreaHeight),
+            ocr::StripKind::Appointment);
+        ASSERT_TRUE(offset.has_value());
+        EXPECT_NEAR(*offset, c.moved, ocr::kHyphenPlay);
+        const ocr::StripReading usual = readAppointment(renderer, c);
+        EXPECT_FALSE(usual.accepted()) << usual.number;
         ocr::StripReading last;
         EXPECT_EQ(followedNumber(drawAppointment(renderer, c), Reader::Appointment, false, last),
                   std::string(c.shown))

@@ -53,17 +53,18 @@ protected:
 
 TEST_F(FloaterCaptionReaderTest, CaptionBarNumberReachesTheStateAndTheFloaterLeavesTheStrip)
 {
-    // The bar covers (0, 120)-(420, 144); the offset-0 strip starts at x = 266
-    // and the wider strip tried after it at x = 226. The floater is 240 wide
-    // and keeps out of both: it shows personal numbers itself.
+    // The bar covers (0, 120)-(420, 144); the offset-0 strip starts at x = 266,
+    // the wider strip tried after it at x = 226, and either may be moved 16
+    // columns left to where a hyphen off its place is found. The floater is
+    // 240 wide and keeps out of all of them: it shows personal numbers itself.
     const struct {
         int left, top;
         int expectedTop;
     } cases[] = {
         {200, 100, 146}, // over the strip from above: below the bar
         {200, 130, 156}, // inside the bar's rows: its own top + bar height + 2
-        {-14, 100, 100}, // ends where the wide strip begins: stays
-        {-13, 100, 146}, // one column into the wide strip: moves
+        {-30, 100, 100}, // ends where the moved wide strip begins: stays
+        {-29, 100, 146}, // one column into it: moves
         {200, 300, 300}, // below the bar: stays
     };
     const auto bar = ocr::RenderCaptionBar("19640823-4125", 420, 0, false, QColor(0, 84, 147),

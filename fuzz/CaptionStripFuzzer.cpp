@@ -1,4 +1,5 @@
-// Screen pixels through every strip cleaning and the guarded number read:
+// Screen pixels through every strip cleaning, the hyphen search and the
+// guarded number read:
 // whatever a window draws must not crash the floater or be read past the
 // picture's edges.
 #include "ocr/core/CaptionOcr.h"
@@ -29,5 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // a thin or tiny strip must not make the glyph cuts or the hyphen area
     // reach outside the picture.
     host.ReadCapture(strip, kind, network == ocr::kCaptionClearType, network, today);
+    // The hyphen search runs on every strip before the read, whatever it holds.
+    ocr::HyphenOffset(strip, kind);
     return 0;
 }

@@ -1,6 +1,6 @@
-// Speed of the recognition: one 400-50-400 network pass, and one whole
+// Speed of the recognition: one 400-50-400 network pass, one whole
 // caption recognition (cleaning, segmentation, classification) of a
-// 150-pixel strip.
+// 150-pixel strip, and the search for its hyphen beside it.
 
 #include "OcrSamples.h"
 
@@ -55,16 +55,22 @@ ocrbench::Sample captionSample(bool clearType)
     return ocrbench::MakeSample(rng, clearType ? ocr::kCaptionClearType : ocr::kCaption, 0);
 }
 
-// Reload, clean, segment and classify one strip, as one offset of a caption read does.
-void BM_CaptionRecognition(benchmark::State& state)
+ocr::Image readArea(const ocrbench::Sample& sample)
 {
-    const bool clearType = state.range(0) != 0;
-    const auto sample = captionSample(clearType);
     const auto& area = sample.readArea;
     ocr::Image strip(area.width(), area.height());
     for (int y = 0; y < area.height(); ++y)
         for (int x = 0; x < area.width(); ++x)
             strip.setPixel(x, y, sample.window.pixel(area.left() + x, area.top() + y));
+    return strip;
+}
+
+// Reload, clean, segment and classify one strip, as one offset of a caption read does.
+void BM_CaptionRecognition(benchmark::State& state)
+{
+    const bool clearType = state.range(0) != 0;
+    const auto sample = captionSample(clearType);
+    const ocr::Image strip = readArea(sample);
     ocr::TFrmOCR host;
     std::string text;
     for (auto _ : state) {
@@ -77,5 +83,18 @@ void BM_CaptionRecognition(benchmark::State& state)
                        : "MISREAD " + text);
 }
 BENCHMARK(BM_CaptionRecognition)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// The hyphen search on the same strip, which the reader adds to each offset.
+void BM_HyphenOffset(benchmark::State& state)
+{
+    const ocr::Image strip = readArea(captionSample(state.range(0) != 0));
+    std::optional<double> offset;
+    for (auto _ : state) {
+        offset = ocr::HyphenOffset(strip, ocr::StripKind::CaptionBar);
+        benchmark::DoNotOptimize(offset);
+    }
+    state.SetLabel(offset ? "found " + std::to_string(*offset) : "NOT FOUND");
+}
+BENCHMARK(BM_HyphenOffset)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 } // namespace

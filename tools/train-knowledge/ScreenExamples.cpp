@@ -97,6 +97,22 @@ ocr::Image appointmentArea(const ocr::Image& window)
     return area;
 }
 
+// The whole sizes and, for a scalable font, the half sizes from first + 1/2
+// to last + 1/2 that scaled desktops give: these fill the gap a held-out
+// size leaves without drawing it. Each as whole pixels and 1/64 more.
+std::vector<std::pair<int, int>> withHalfSizes(const ocr::FontFile& font,
+                                               const std::vector<int>& whole, int first, int last)
+{
+    std::vector<std::pair<int, int>> sizes;
+    for (int size : whole)
+        sizes.push_back({size, 0});
+    // A bitmap font has its strikes only.
+    if (ocr::AppointmentSizes(font).size() > 1)
+        for (int size = first; size <= last; ++size)
+            sizes.push_back({size, 32});
+    return sizes;
+}
+
 // Every cleaning the reader tries; each that segments into one glyph per symbol
 // gives its glyphs.
 void harvest(const ocr::Image& strip, ocr::StripKind kind, bool clearType,
@@ -149,14 +165,17 @@ std::vector<LabelledGlyph> CaptionScreenGlyphs(int network, std::uint32_t seed, 
     const auto& themes = ocr::kCaptionThemes;
     const auto fonts = ocr::CaptionFonts();
     ocr::FreeTypeCaption renderer;
-    for (const auto& font : fonts)
-        for (int size = 17; size <= 21; ++size) {
-            if (ocr::HeldOutFromTraining(font, size))
-                continue;
+    for (const auto& font : fonts) {
+        std::vector<int> whole;
+        for (int size = 17; size <= 21; ++size)
+            if (!ocr::HeldOutFromTraining(font, size))
+                whole.push_back(size);
+        for (const auto& [size, extra64] : withHalfSizes(font, whole, 16, 20))
             for (auto raster : rasters)
                 for (int k = 0; k < stripsPerStyle; ++k) {
                     const std::string shown = number(rng);
                     ocr::CaptionStyle style = trainingStyle(rng, font, size, raster, themes[k % 4]);
+                    style.extraSize64 = extra64;
                     style.shiftX = pick(rng, -1, 1);
                     ocr::Image bar;
                     if (renderer.Render(shown, style, kBarWidth, ocr::kCaptionBarHeight, bar))
@@ -164,7 +183,7 @@ std::vector<LabelledGlyph> CaptionScreenGlyphs(int network, std::uint32_t seed, 
                                 ocr::StripKind::CaptionBar, clearType, symbolsOf(shown), glyphs,
                                 counts);
                 }
-        }
+    }
     return glyphs;
 }
 
@@ -193,17 +212,11 @@ std::vector<LabelledGlyph> AppointmentScreenGlyphs(std::uint32_t seed, int strip
     const auto fonts = ocr::AppointmentFonts();
     ocr::FreeTypeCaption renderer;
     for (const auto& font : fonts) {
-        // The whole sizes and, for a scalable font, the half sizes around
-        // them that scaled desktops give: these fill the gap a held-out size
-        // leaves without drawing it.
-        std::vector<std::pair<int, int>> sizes; // whole pixels, 1/64 more
+        std::vector<int> whole;
         for (int size : ocr::AppointmentSizes(font))
             if (!ocr::HeldOutFromAppointmentTraining(font, size))
-                sizes.push_back({size, 0});
-        if (ocr::AppointmentSizes(font).size() > 1)
-            for (int size = 9; size <= 12; ++size)
-                sizes.push_back({size, 32});
-        for (const auto& [size, extra64] : sizes)
+                whole.push_back(size);
+        for (const auto& [size, extra64] : withHalfSizes(font, whole, 9, 12))
             for (auto raster : rasters)
                 for (int k = 0; k < stripsPerStyle; ++k) {
                     const std::string shown = number(rng);

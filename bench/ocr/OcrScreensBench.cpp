@@ -151,6 +151,7 @@ void printTable(const char* title, const std::map<std::string, Row>& rows, bool 
 }
 
 // Tesseract reads every strip in one process (a list file) so start-up is paid once.
+// A moved number's area moves with it, as the reader's does.
 void saveStrips(const std::vector<Strip>& strips, const QRect& area, int scale, const QDir& dir)
 {
     std::ofstream list(dir.filePath("strips.txt").toStdString());
@@ -158,7 +159,7 @@ void saveStrips(const std::vector<Strip>& strips, const QRect& area, int scale, 
     for (std::size_t i = 0; i < strips.size(); ++i) {
         const QString png = dir.filePath(QString("strip%1.png").arg(i));
         ocr::ToQImage(strips[i].bar)
-            .copy(area)
+            .copy(area.translated(strips[i].moved, 0))
             .scaled(area.size() * scale, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
             .save(png);
         list << png.toStdString() << "\n";
@@ -528,12 +529,15 @@ void captions(ocr::FreeTypeCaption& renderer, unsigned seed, int perStyle, int n
         if (!renderer.Render(s.shown, s.style, kBarWidth, height, s.bar))
             return false;
         // Wide fonts push the first digit out of even the wide strip, or the
-        // last one deep into the strip's painted-out right edge; a smoothing
-        // fringe of a column or two is no loss. A moved number is read on
-        // strips moved as far.
+        // last one to the bar's edge, past the strip run on to it (a smoothing
+        // fringe of a column or two is no loss). A moved number is read on
+        // strips moved as far; one moved right has no strip run on to the
+        // edge, only the usual strip with its painted-out right columns.
         ocr::Image empty;
         renderer.Render("", s.style, kBarWidth, height, empty);
-        const int cutFrom = kBarWidth - 4 - ocr::kRightBand + ocr::kMaxCutColumns + moved;
+        const int cutFrom =
+            moved > 0 ? kBarWidth - 4 - ocr::kRightBand + ocr::kMaxCutColumns + moved
+                      : kBarWidth + moved - 1;
         for (int y = 0; y < height; ++y)
             for (int x = 0; x < kBarWidth; ++x)
                 if (x < kWideLeft - 2 + moved || x >= cutFrom)

@@ -101,6 +101,7 @@ StripReading TFrmOCR::ReadCapture(const Image& strip, StripKind kind, bool clear
     // a number only one cleaning reads needs every other one tried.
     CleaningFacts facts;
     Image clean = CleanStrip(strip, kind, clearType, &facts);
+    bool cutAtRight = facts.cutAtRight;
     const StripReading first = read(clean, facts);
     std::optional<StripReading> candidate;
     if (first.accepted())
@@ -109,12 +110,14 @@ StripReading TFrmOCR::ReadCapture(const Image& strip, StripKind kind, bool clear
     auto verdict = [&](StripReading reading) {
         reading.inkAtLeft = inkAtLeft;
         reading.inkAtRight = inkAtRight;
+        reading.cutAtRight = cutAtRight;
         return reading;
     };
     for (int level = 0; level < ThresholdLevels(kind); ++level) {
         clean = ThresholdClean(strip, kind, level, &facts);
         inkAtLeft = inkAtLeft || facts.inkAtLeft;
         inkAtRight = inkAtRight || facts.inkAtRight;
+        cutAtRight = cutAtRight || facts.cutAtRight;
         StripReading next = read(clean, facts);
         if (!next.accepted())
             continue;
@@ -207,23 +210,25 @@ void CaptionOcr::ReadCaptionBar(platform::WindowId window, OcrFindings findings)
         // The strip ends b + 4 pixels left of the window's right edge. The
         // floater keeps out of the wide strip, moved as far left as it may be,
         // too: it shows personal numbers.
-        moveFloaterOutOf(
-            {rect->right - b - 4 - kCaptionWideStripWidth - kMaxHyphenOffset, rect->top, rect->right,
-             rect->bottom});
+        moveFloaterOutOf({rect->right - b - kColumnsPastCaptionStrip - kCaptionWideStripWidth -
+                              kMaxHyphenOffset,
+                          rect->top, rect->right, rect->bottom});
         const auto capture = desktop_.captureWindow(window);
         if (!capture)
             break;
         findings.fontsmoothingon = clearTypeMode_ && clearTypeMode_();
         floater_.processMessages();
-        // shift moves the strip right (left when negative).
-        auto strip = [&](int width, int shift) {
-            return CopyRect(*capture, rect->width() - b - 4 - width + shift, 0, width,
-                            rect->height());
+        // shift moves the strip right (left when negative); one run on to the
+        // bar's edge is that many columns wider on the right.
+        auto strip = [&](int width, int shift, StripKind kind) {
+            const int past = kind == StripKind::CaptionBarToEdge ? kColumnsPastCaptionStrip : 0;
+            return CopyRect(*capture, rect->width() - b - kColumnsPastCaptionStrip - width + shift,
+                            0, width + past, rect->height());
         };
-        auto read = [&](int shift) {
+        auto read = [&](int shift, StripKind kind) {
             const int widths[] = {kCaptionStripWidth, kCaptionWideStripWidth};
             for (int width : widths) {
-                last_ = Host().ReadCapture(strip(width, shift), StripKind::CaptionBar,
+                last_ = Host().ReadCapture(strip(width, shift, kind), kind,
                                            findings.fontsmoothingon,
                                            findings.fontsmoothingon ? kCaptionClearType : kCaption,
                                            today_());
@@ -231,7 +236,17 @@ void CaptionOcr::ReadCaptionBar(platform::WindowId window, OcrFindings findings)
                     break;
             }
         };
-        read(HyphenShift(strip(kCaptionWideStripWidth, 0), StripKind::CaptionBar));
+        // Pixels past the bar's edge are not there, and a glyph the edge cuts
+        // would not look cut: a strip may pass the edge only with its
+        // painted-out columns, and one run on to the edge not at all.
+        int shift =
+            HyphenShift(strip(kCaptionWideStripWidth, 0, StripKind::CaptionBar), StripKind::CaptionBar);
+        if (shift > b + kColumnsPastCaptionStrip + kRightBand)
+            shift = 0;
+        read(shift, StripKind::CaptionBar);
+        // A large font runs the last digit into the painted-out columns.
+        if (!last_.accepted() && last_.cutAtRight && shift <= b)
+            read(shift, StripKind::CaptionBarToEdge);
         if (offer(window, captionSighting_, findings))
             return;
     }
@@ -259,7 +274,11 @@ void CaptionOcr::ReadAppointmentCaption(platform::WindowId window, OcrFindings f
                 break;
         }
     };
-    read(HyphenShift(area(kAppointmentWideMargin, 0), StripKind::Appointment));
+    // Nor may the area be moved past the window's edge.
+    int shift = HyphenShift(area(kAppointmentWideMargin, 0), StripKind::Appointment);
+    if (kAppointmentAreaLeft + kAppointmentAreaWidth + kAppointmentWideMargin + shift > capture->width)
+        shift = 0;
+    read(shift);
     if (!offer(window, appointmentSighting_, findings))
         appointmentSighting_ = {};
 }

@@ -67,6 +67,8 @@ std::optional<StripArea> HyphenArea(StripKind kind, int width)
 {
     switch (kind) {
     case StripKind::CaptionBar: return StripArea{width - 58, 12, width - 52, 16};
+    case StripKind::CaptionBarToEdge:
+        return HyphenArea(StripKind::CaptionBar, width - kColumnsPastCaptionStrip);
     case StripKind::Appointment: {
         const int margin = std::max(0, (width - kAppointmentAreaWidth) / 2);
         return StripArea{56 + margin, 5, 60 + margin, 8};
@@ -144,6 +146,8 @@ CleaningFacts whitenSeparators(Image& clean, StripKind kind)
         }
         facts.cutAtRight = run >= kMaxCutColumns;
         clean.fillRect(w - kRightBand, 0, w, h, kWhite);
+    } else if (kind == StripKind::CaptionBarToEdge) {
+        facts.cutAtRight = inkIn(clean, w - 1, 0, w, h) > 0;
     }
     if (const auto area = HyphenArea(kind, w)) {
         const int ink = inkIn(clean, area->left, area->top, area->right, area->bottom);

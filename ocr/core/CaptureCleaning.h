@@ -18,10 +18,13 @@ Image Mask(const Image& picture);
 Image PrepareClearType(const Image& picture);
 
 enum class StripKind {
-    CaptionBar,  // the 150-pixel strip of a caption bar
-    Appointment, // the 89 x 12 area of the appointment window
-    Plain,       // mask only
+    CaptionBar,       // the 150-pixel strip of a caption bar
+    CaptionBarToEdge, // that strip run on over the columns left of the bar's edge, none painted out
+    Appointment,      // the 89 x 12 area of the appointment window
+    Plain,            // mask only
 };
+// A caption strip ends this many columns left of the caption bar's edge.
+inline constexpr int kColumnsPastCaptionStrip = 4;
 // Where the appointment reader takes its area, in window coordinates.
 inline constexpr int kAppointmentAreaLeft = 37, kAppointmentAreaTop = 22;
 inline constexpr int kAppointmentAreaWidth = 89, kAppointmentAreaHeight = 12;
@@ -34,8 +37,9 @@ struct CleaningFacts {
     // for a plain strip): a date and a time drawn with a blank between them
     // look like a number once that area is white.
     bool separator = true;
-    // A glyph ran on into the caption bar's painted-out right edge, so its
-    // last columns are lost and it may read as another digit.
+    // A glyph ran on into the caption bar's painted-out right edge (or, on a
+    // strip run on to the bar's edge, reaches it), so its last columns are
+    // lost and it may read as another digit.
     bool cutAtRight = false;
     // Ink in the first or the last columns (before any painting out): the
     // line may begin left of the strip or end right of it (a glyph cut at

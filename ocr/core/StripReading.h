@@ -39,6 +39,8 @@ struct StripReading {
     int glyphs = 0;     // glyphs that are not noise
     // A threshold cleaning left ink in the first or the last columns.
     bool inkAtLeft = false, inkAtRight = false;
+    // A cleaning found a glyph cut at the strip's right edge.
+    bool cutAtRight = false;
     bool accepted() const { return verdict == StripVerdict::Accepted; }
 };
 

@@ -366,3 +366,29 @@ TEST(CaptureCleaning, TellsWhetherTextRunsPastTheStripsEdges)
         }
     }
 }
+
+TEST(CaptureCleaning, AStripRunOnToTheBarsEdgeIsCutOnlyWhereInkReachesIt)
+{
+    // Its last columns are not painted out: a glyph is cut only by the edge.
+    struct Case {
+        const char* name;
+        int right;
+        bool cutAtRight;
+    };
+    const Case cases[] = {
+        {"into the caption strip's band", 150, false},
+        {"to the column before the edge", 153, false},
+        {"to the edge", 154, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Image strip(154, 24, makeRgb(0, 84, 147));
+        strip.fillRect(130, 5, c.right, 11, ocr::kWhite);
+        ocr::CleaningFacts exact, threshold;
+        const Image clean = ocr::CleanStrip(strip, ocr::StripKind::CaptionBarToEdge, false, &exact);
+        ocr::ThresholdClean(strip, ocr::StripKind::CaptionBarToEdge, 0, &threshold);
+        EXPECT_EQ(exact.cutAtRight, c.cutAtRight);
+        EXPECT_EQ(threshold.cutAtRight, c.cutAtRight);
+        EXPECT_EQ(clean.pixel(c.right - 1, 8), ocr::kBlack);
+    }
+}

@@ -256,18 +256,44 @@ TEST_F(ScreenStrips, AWideFontsFirstDigitsLeftOfTheStripAreReadOnAWiderStrip)
 TEST_F(ScreenStrips, ANumberWithoutCheckDigitIsNotReadFromACutGlyph)
 {
     // At 21 pixels the last digit runs through the strip's painted-out right
-    // edge. With a check digit a misread there is refused anyway; the "A"
-    // serial has none, so the cut glyph itself must refuse the read. Read
-    // anyway, two of these phases gave 19650317-A160.
+    // edge, and moved 3 columns right past the bar's edge as well. With a
+    // check digit a misread there is refused anyway; the "A" serial has none,
+    // so the cut glyph itself must refuse the read. Read anyway, two of these
+    // phases gave 19650317-A160. Where it stands, the strip run on to the
+    // bar's edge holds the whole glyph.
     for (int phase : {1, 17, 33, 49}) {
         SCOPED_TRACE(phase);
-        const Drawn c{"19650317-A168", Raster::Mono, Theme::FlatBlue, &kDejaVu, 21, phase};
+        Drawn c{"19650317-A168", Raster::Mono, Theme::FlatBlue, &kDejaVu, 21, phase};
+        const ocr::StripReading usual = readBar(renderer, c);
+        EXPECT_FALSE(usual.accepted()) << usual.number;
         ocr::StripReading last;
+        EXPECT_EQ(followedNumber(drawBar(renderer, c), Reader::CaptionBar, false, last),
+                  std::string(c.shown))
+            << ocr::VerdictText(last.verdict) << " " << last.text;
+        c.moved = 3;
         const auto followed = followedNumber(drawBar(renderer, c), Reader::CaptionBar, false, last);
         EXPECT_FALSE(followed.has_value()) << followed.value_or("");
     }
 }
 
+TEST_F(ScreenStrips, ALastDigitInThePaintedOutColumnsIsReadOnAStripRunOnToTheBarsEdge)
+{
+    // Before, each was refused: the last digit lost its right part.
+    const Drawn cases[] = {
+        {"19320712-9077", Raster::Grey, Theme::FlatBlue, &kDejaVu, 21, 5},
+        {"19930206-7260", Raster::LcdBgr, Theme::DarkGrey, &kDejaVu, 21, 19},
+        {"19790163-0132", Raster::GreyLinear, Theme::Gradient, &kDejaVu, 20, 41},
+        {"20050830-4482", Raster::Mono, Theme::LightGrey, &kDejaVu, 21, 61},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(describe(c));
+        ocr::StripReading last;
+        EXPECT_EQ(followedNumber(drawBar(renderer, c), Reader::CaptionBar, ocr::IsSubPixel(c.raster),
+                                 last),
+                  std::string(c.shown))
+            << ocr::VerdictText(last.verdict) << " " << last.text;
+    }
+}
 
 TEST_F(ScreenStrips, TheHyphenIsFoundWhereverTheNumberIs)
 {

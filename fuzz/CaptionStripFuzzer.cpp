@@ -16,6 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const int width = 1 + data[0] % 160;
     const int height = 1 + data[1] % 32;
     const int network = 1 + data[2] % 3;
+    const bool toEdge = (data[2] / 3) % 2 != 0;
     ocr::Image strip(width, height);
     std::size_t at = 3;
     for (int y = 0; y < height; ++y)
@@ -23,7 +24,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             if (at + 2 < size)
                 strip.setPixel(x, y, ocr::makeRgb(data[at], data[at + 1], data[at + 2]));
     const auto kind = network == ocr::kAppointment ? ocr::StripKind::Appointment
-                                                   : ocr::StripKind::CaptionBar;
+                      : toEdge                      ? ocr::StripKind::CaptionBarToEdge
+                                                    : ocr::StripKind::CaptionBar;
     const std::chrono::year_month_day today{std::chrono::year{2026}, std::chrono::December,
                                             std::chrono::day{11}};
     // Every cleaning with its hyphen rules, as the floater reads a capture;

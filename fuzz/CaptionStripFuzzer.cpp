@@ -34,5 +34,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     host.ReadCapture(strip, kind, network == ocr::kCaptionClearType, network, today);
     // The hyphen search runs on every strip before the read, whatever it holds.
     ocr::HyphenOffset(strip, kind);
+    ocr::HyphenOffset(strip, kind, true);
     return 0;
 }

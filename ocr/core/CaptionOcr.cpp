@@ -73,21 +73,26 @@ StripReading TFrmOCR::ReadCapture(const Image& strip, StripKind kind, bool clear
     // joins a digit or reads as a glyph of its own (a 4 read as an "A", a
     // 1 before the serial with its last digit lost); the check digit does
     // not cover the one and misses a tenth of the other. A number is read
-    // only where the hyphen is found in place, looked for once it is read.
-    std::optional<bool> hyphenInPlace;
-    auto inPlace = [&] {
-        if (!hyphenInPlace) {
-            const auto offset = HyphenOffset(strip, kind);
-            hyphenInPlace = offset && std::abs(*offset) <= kHyphenPlay;
+    // only where the hyphen is found in place, looked for once it is read;
+    // for one the check digit does not cover, a hyphen standing apart from
+    // the digits: in small fonts the slant and bar of a 4 beside the
+    // hyphen's place pass for a hyphen touching it.
+    std::optional<bool> hyphenInPlace[2];
+    auto inPlace = [&](bool standingApart) {
+        auto& known = hyphenInPlace[standingApart ? 1 : 0];
+        if (!known) {
+            const auto offset = HyphenOffset(strip, kind, standingApart);
+            known = offset && std::abs(*offset) <= kHyphenPlay;
         }
-        return *hyphenInPlace;
+        return *known;
     };
     auto read = [&](const Image& clean, const CleaningFacts& facts) {
         StripReading reading = ReadNumber(clean, today);
         if (!reading.accepted())
             return reading;
         if (!facts.separator ||
-            (hyphen && (!GlyphsAroundHyphen(DCR, hyphen->left, hyphen->right) || !inPlace())))
+            (hyphen && (!GlyphsAroundHyphen(DCR, hyphen->left, hyphen->right) ||
+                        !inPlace(!CheckDigitGuards(reading.text)))))
             reading.verdict = StripVerdict::NoHyphen;
         else if (facts.cutAtRight && !CheckDigitGuards(reading.text))
             reading.verdict = StripVerdict::GlyphCut;

@@ -368,7 +368,7 @@ namespace {
 // is a thin stroke at the digits' mid-height, with digits on both sides. By
 // columns, not by blobs: smoothing or hinting can join the hyphen to the
 // digit beside it.
-std::optional<double> hyphenCentre(const Image& clean, double usual)
+std::optional<double> hyphenCentre(const Image& clean, double usual, bool standingApart)
 {
     const std::vector<Blob> blobs = findBlobs(clean);
     int tallest = 0;
@@ -405,14 +405,19 @@ std::optional<double> hyphenCentre(const Image& clean, double usual)
             columns[static_cast<std::size_t>(x)] =
                 first >= zoneTop && last <= zoneBottom && last - first + 1 <= thickest ? Bar : Other;
     }
+    // Smoothing and hinting can join a hyphen to the digits beside it, but
+    // in small fonts the slant and bar of a 4 then look the same. Asked for,
+    // only a hyphen standing apart from the digits counts.
     const auto begin = columns.begin(), end = columns.end();
     std::optional<double> found;
     for (auto run = std::find(begin, end, Bar); run != end; run = std::find(run, end, Bar)) {
         const auto after = std::find_if(run, end, [](Column c) { return c != Bar; });
         const auto length = after - run;
         const bool digitsAround = std::find(begin, run, Other) != run && std::find(after, end, Other) != end;
+        // Digits around it: there are columns before and after the run.
+        const bool apart = digitsAround && (!standingApart || (*(run - 1) == Blank && *after == Blank));
         const double centre = static_cast<double>((run - begin) + (after - begin)) / 2.0;
-        if (length >= shortest && length <= digitHeight && digitsAround &&
+        if (length >= shortest && length <= digitHeight && apart &&
             (!found || std::abs(centre - usual) < std::abs(*found - usual)))
             found = centre;
         run = after;
@@ -422,7 +427,7 @@ std::optional<double> hyphenCentre(const Image& clean, double usual)
 
 } // namespace
 
-std::optional<double> HyphenOffset(const Image& strip, StripKind kind)
+std::optional<double> HyphenOffset(const Image& strip, StripKind kind, bool standingApart)
 {
     const auto area = HyphenArea(kind, strip.width());
     if (!area)
@@ -430,7 +435,7 @@ std::optional<double> HyphenOffset(const Image& strip, StripKind kind)
     const double usual = (area->left + area->right) / 2.0;
     // Otsu's threshold can join the hyphen to a digit; the higher levels part them.
     for (int level = 0; level < 3; ++level)
-        if (const auto centre = hyphenCentre(thresholdInk(strip, kind, level), usual))
+        if (const auto centre = hyphenCentre(thresholdInk(strip, kind, level), usual, standingApart))
             return *centre - usual;
     return std::nullopt;
 }

@@ -95,9 +95,11 @@ inline int ThresholdLevels(StripKind kind)
 // number has its hyphen's centre, in half columns: a font with other digit
 // widths, or a number laid out from another edge, moves it. The hyphen is
 // the run of columns nearest the usual place whose only ink is a thin
-// stroke at the digits' mid-height, with digits on both sides, on the
-// first threshold cleaning that has one; none without such a run.
-std::optional<double> HyphenOffset(const Image& strip, StripKind kind);
+// stroke at the digits' mid-height, with digits on both sides (and blank
+// columns beside it when standingApart: one touching a digit may be a part
+// of a 4), on the first threshold cleaning that has one; none without such
+// a run.
+std::optional<double> HyphenOffset(const Image& strip, StripKind kind, bool standingApart = false);
 
 // The whole cleaning of one capture: ClearType preparation when asked, the
 // mask, and the areas known to hold separators painted white.

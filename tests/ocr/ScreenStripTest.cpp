@@ -531,4 +531,26 @@ TEST_F(AppointmentStrips, AMovedNumberIsReadWhereItsHyphenIs)
     }
 }
 
+
+TEST_F(AppointmentStrips, AFourBesideTheHyphensPlaceIsNeverReadAsTheASerial)
+{
+    // Moved left, the slant and bar of the 4 after the hyphen stand where
+    // the hyphen usually is and pass for one touching it: read there, the 4
+    // gave the "A" serial in every cleaning, which no check digit covers.
+    for (int moved : {-3, -5}) {
+        const Drawn c{"19660410-4429", Raster::Grey, Theme::DarkWindow, &kLiberation, 11, 15, moved};
+        SCOPED_TRACE(describe(c));
+        ocr::StripReading last;
+        const auto followed =
+            followedNumber(drawAppointment(renderer, c), Reader::Appointment, false, last);
+        EXPECT_TRUE(!followed || *followed == c.shown) << *followed;
+    }
+    // Standing apart, the hyphen lets the serial be read.
+    const Drawn serial{"19650317-A168", Raster::Grey, Theme::WhiteWindow, &kTahoma, 11, 9};
+    ocr::StripReading last;
+    EXPECT_EQ(followedNumber(drawAppointment(renderer, serial), Reader::Appointment, false, last),
+              std::string(serial.shown))
+        << ocr::VerdictText(last.verdict) << " " << last.text;
+}
+
 } // namespace

@@ -37,6 +37,7 @@
 #include <fstream>
 #include <map>
 #include <random>
+#include <span>
 #include <sstream>
 
 #include <sys/resource.h>
@@ -373,6 +374,36 @@ void report(const char* what, const Run& run, bool (*heldOut)(const ocr::FontFil
         std::printf("  tesseract (one process, all strips)  %.3f ms\n", 1000 * run.tessCpu / n);
 }
 
+// The numbers of every font, size, rasterisation and theme, perStyle each,
+// drawn by draw(strip, moved): first in their usual place from rng, then
+// moved by kMoves in turn from their own sequence movedRng, so that the
+// first set (and what rng gives after it) stays that of the seed. Phases
+// are odd: the training draws even ones only.
+template <class Sizes, class Draw>
+std::vector<Strip> numberStrips(const std::vector<ocr::FontFile>& fonts, Sizes sizesOf,
+                                std::span<const ocr::Theme> themes, int perStyle,
+                                std::mt19937& rng, std::mt19937 movedRng, Draw draw)
+{
+    std::vector<Strip> strips;
+    std::size_t nextMove = 0;
+    for (const bool moved : {false, true}) {
+        std::mt19937& from = moved ? movedRng : rng;
+        for (const auto& font : fonts)
+            for (int size : sizesOf(font))
+                for (auto raster : ocr::kAllRasters)
+                    for (auto theme : themes)
+                        for (int k = 0; k < perStyle; ++k) {
+                            Strip s;
+                            s.truth = s.shown = ocrbench::RandomPersonalNumber(from);
+                            s.style = styleOf(font, size, raster, theme,
+                                              2 * std::uniform_int_distribution<int>(0, 31)(from) + 1);
+                            if (draw(s, moved ? kMoves[nextMove++ % std::size(kMoves)] : 0))
+                                strips.push_back(std::move(s));
+                        }
+    }
+    return strips;
+}
+
 // Appointment windows with a number in every font, size, rasterisation and
 // window theme, then the negatives, each drawn with an odd phase.
 std::vector<Strip> appointmentStrips(ocr::FreeTypeCaption& renderer,
@@ -392,34 +423,8 @@ std::vector<Strip> appointmentStrips(ocr::FreeTypeCaption& renderer,
         s.fits = inkInside(s.bar, empty, kAppointmentWideArea.translated(moved, 0));
         return true;
     };
-    std::vector<Strip> strips;
-    for (const auto& font : fonts)
-        for (int size : ocr::AppointmentSizes(font))
-            for (auto raster : ocr::kAllRasters)
-                for (auto theme : ocr::kAppointmentThemes)
-                    for (int k = 0; k < perStyle; ++k) {
-                        Strip s;
-                        s.truth = s.shown = ocrbench::RandomPersonalNumber(rng);
-                        s.style = styleOf(font, size, raster, theme, phase());
-                        if (draw(s, 0))
-                            strips.push_back(std::move(s));
-                    }
-    // Their own sequence, so that the areas above and the negatives stay those
-    // of the seed.
-    std::mt19937 movedRng(movedSeed);
-    int nextMove = 0;
-    for (const auto& font : fonts)
-        for (int size : ocr::AppointmentSizes(font))
-            for (auto raster : ocr::kAllRasters)
-                for (auto theme : ocr::kAppointmentThemes)
-                    for (int k = 0; k < perStyle; ++k) {
-                        Strip s;
-                        s.truth = s.shown = ocrbench::RandomPersonalNumber(movedRng);
-                        s.style = styleOf(font, size, raster, theme,
-                                          2 * std::uniform_int_distribution<int>(0, 31)(movedRng) + 1);
-                        if (draw(s, kMoves[nextMove++ % std::size(kMoves)]))
-                            strips.push_back(std::move(s));
-                    }
+    std::vector<Strip> strips = numberStrips(fonts, ocr::AppointmentSizes, ocr::kAppointmentThemes,
+                                             perStyle, rng, std::mt19937(movedSeed), draw);
     positives = strips.size();
     for (int i = 0; i < negatives; ++i) {
         Strip s;
@@ -544,33 +549,9 @@ void captions(ocr::FreeTypeCaption& renderer, unsigned seed, int perStyle, int n
                     s.fits = s.fits && s.bar.pixel(x, y) == empty.pixel(x, y);
         return true;
     };
-    std::vector<Strip> strips;
-    for (const auto& font : fonts)
-        for (int size = 17; size <= 21; ++size)
-            for (auto raster : rasters)
-                for (auto theme : themes)
-                    for (int k = 0; k < perStyle; ++k) {
-                        Strip s;
-                        s.truth = s.shown = ocrbench::RandomPersonalNumber(rng);
-                        s.style = styleOf(font, size, raster, theme, phase());
-                        if (draw(s, 0))
-                            strips.push_back(std::move(s));
-                    }
-    // Their own sequence, so that the strips above stay those of the seed.
-    std::mt19937 movedRng(seed + 2);
-    int nextMove = 0;
-    for (const auto& font : fonts)
-        for (int size = 17; size <= 21; ++size)
-            for (auto raster : rasters)
-                for (auto theme : themes)
-                    for (int k = 0; k < perStyle; ++k) {
-                        Strip s;
-                        s.truth = s.shown = ocrbench::RandomPersonalNumber(movedRng);
-                        s.style = styleOf(font, size, raster, theme,
-                                          2 * std::uniform_int_distribution<int>(0, 31)(movedRng) + 1);
-                        if (draw(s, kMoves[nextMove++ % std::size(kMoves)]))
-                            strips.push_back(std::move(s));
-                    }
+    std::vector<Strip> strips = numberStrips(
+        fonts, [](const ocr::FontFile&) { return std::vector<int>{17, 18, 19, 20, 21}; }, themes,
+        perStyle, rng, std::mt19937(seed + 2), draw);
     const std::size_t positives = strips.size();
 
     // Strips without a personal number.

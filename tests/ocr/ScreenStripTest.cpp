@@ -234,6 +234,17 @@ std::optional<std::string> followedNumber(const ocr::Image& picture, Reader kind
     return candidates.front();
 }
 
+// The floater follows exactly the number the picture shows (a caption bar
+// read in ClearType mode when d is drawn with sub-pixel smoothing).
+void expectFollowed(const ocr::Image& picture, Reader kind, const Drawn& d)
+{
+    ocr::StripReading last;
+    EXPECT_EQ(followedNumber(picture, kind, kind == Reader::CaptionBar && ocr::IsSubPixel(d.raster),
+                             last),
+              std::string(d.shown))
+        << ocr::VerdictText(last.verdict) << " " << last.text;
+}
+
 TEST_F(ScreenStrips, AWideFontsFirstDigitsLeftOfTheStripAreReadOnAWiderStrip)
 {
     const Drawn cases[] = {
@@ -247,9 +258,7 @@ TEST_F(ScreenStrips, AWideFontsFirstDigitsLeftOfTheStripAreReadOnAWiderStrip)
         // The first digit's ink lies left of the ordinary strip, which alone
         // gives no number.
         ASSERT_FALSE(readBar(renderer, c).accepted());
-        ocr::StripReading last;
-        EXPECT_EQ(followedNumber(bar, Reader::CaptionBar, ocr::IsSubPixel(c.raster), last), std::string(c.shown))
-            << ocr::VerdictText(last.verdict) << " " << last.text;
+        expectFollowed(bar, Reader::CaptionBar, c);
     }
 }
 
@@ -266,11 +275,9 @@ TEST_F(ScreenStrips, ANumberWithoutCheckDigitIsNotReadFromACutGlyph)
         Drawn c{"19650317-A168", Raster::Mono, Theme::FlatBlue, &kDejaVu, 21, phase};
         const ocr::StripReading usual = readBar(renderer, c);
         EXPECT_FALSE(usual.accepted()) << usual.number;
-        ocr::StripReading last;
-        EXPECT_EQ(followedNumber(drawBar(renderer, c), Reader::CaptionBar, false, last),
-                  std::string(c.shown))
-            << ocr::VerdictText(last.verdict) << " " << last.text;
+        expectFollowed(drawBar(renderer, c), Reader::CaptionBar, c);
         c.moved = 3;
+        ocr::StripReading last;
         const auto followed = followedNumber(drawBar(renderer, c), Reader::CaptionBar, false, last);
         EXPECT_FALSE(followed.has_value()) << followed.value_or("");
     }
@@ -287,11 +294,7 @@ TEST_F(ScreenStrips, ALastDigitInThePaintedOutColumnsIsReadOnAStripRunOnToTheBar
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(describe(c));
-        ocr::StripReading last;
-        EXPECT_EQ(followedNumber(drawBar(renderer, c), Reader::CaptionBar, ocr::IsSubPixel(c.raster),
-                                 last),
-                  std::string(c.shown))
-            << ocr::VerdictText(last.verdict) << " " << last.text;
+        expectFollowed(drawBar(renderer, c), Reader::CaptionBar, c);
     }
 }
 
@@ -359,11 +362,7 @@ TEST_F(ScreenStrips, AMovedNumberIsReadWhereItsHyphenIs)
         SCOPED_TRACE(describe(c));
         const ocr::StripReading usual = readBar(renderer, c);
         EXPECT_FALSE(usual.accepted()) << usual.number;
-        ocr::StripReading last;
-        EXPECT_EQ(followedNumber(drawBar(renderer, c), Reader::CaptionBar,
-                                 ocr::IsSubPixel(c.raster), last),
-                  std::string(c.shown))
-            << ocr::VerdictText(last.verdict) << " " << last.text;
+        expectFollowed(drawBar(renderer, c), Reader::CaptionBar, c);
     }
 }
 
@@ -495,10 +494,7 @@ TEST_F(AppointmentStrips, AWideFontsNumberRunningOutOfTheAreaIsReadOnAWiderArea)
     for (const auto& c : cases) {
         SCOPED_TRACE(describe(c));
         ASSERT_FALSE(readAppointment(renderer, c).accepted());
-        ocr::StripReading last;
-        EXPECT_EQ(followedNumber(drawAppointment(renderer, c), Reader::Appointment, false, last),
-                  std::string(c.shown))
-            << ocr::VerdictText(last.verdict) << " " << last.text;
+        expectFollowed(drawAppointment(renderer, c), Reader::Appointment, c);
     }
 }
 
@@ -524,10 +520,7 @@ TEST_F(AppointmentStrips, AMovedNumberIsReadWhereItsHyphenIs)
         EXPECT_NEAR(*offset, c.moved, ocr::kHyphenPlay);
         const ocr::StripReading usual = readAppointment(renderer, c);
         EXPECT_FALSE(usual.accepted()) << usual.number;
-        ocr::StripReading last;
-        EXPECT_EQ(followedNumber(drawAppointment(renderer, c), Reader::Appointment, false, last),
-                  std::string(c.shown))
-            << ocr::VerdictText(last.verdict) << " " << last.text;
+        expectFollowed(drawAppointment(renderer, c), Reader::Appointment, c);
     }
 }
 
@@ -547,10 +540,7 @@ TEST_F(AppointmentStrips, AFourBesideTheHyphensPlaceIsNeverReadAsTheASerial)
     }
     // Standing apart, the hyphen lets the serial be read.
     const Drawn serial{"19650317-A168", Raster::Grey, Theme::WhiteWindow, &kTahoma, 11, 9};
-    ocr::StripReading last;
-    EXPECT_EQ(followedNumber(drawAppointment(renderer, serial), Reader::Appointment, false, last),
-              std::string(serial.shown))
-        << ocr::VerdictText(last.verdict) << " " << last.text;
+    expectFollowed(drawAppointment(renderer, serial), Reader::Appointment, serial);
 }
 
 } // namespace
